@@ -1,0 +1,52 @@
+# Third-party libraries, all from Debian 12 packages installed by scripts/setup.sh.
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenAL REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(assimp REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(Bullet REQUIRED)
+find_package(Threads REQUIRED)
+if(KORVANE_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(KORVANE_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+
+add_library(epoxy::epoxy ALIAS PkgConfig::EPOXY)
+add_library(korvane::luajit ALIAS PkgConfig::LUAJIT)
+add_library(korvane::vorbisfile ALIAS PkgConfig::VORBISFILE)
+
+if(NOT TARGET OpenAL::OpenAL)
+  add_library(OpenAL::OpenAL INTERFACE IMPORTED)
+  set_target_properties(OpenAL::OpenAL PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${OPENAL_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${OPENAL_LIBRARY}")
+endif()
+
+add_library(korvane_bullet INTERFACE)
+target_include_directories(korvane_bullet INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(korvane_bullet INTERFACE ${BULLET_LIBRARIES})
+add_library(korvane::bullet ALIAS korvane_bullet)
+
+# FLTK: fltk-config gives the flags; GL is linked explicitly (see GUIDE).
+find_program(FLTK_CONFIG fltk-config)
+if(FLTK_CONFIG)
+  execute_process(COMMAND ${FLTK_CONFIG} --use-gl --use-images --cxxflags OUTPUT_VARIABLE FLTK_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${FLTK_CONFIG} --use-gl --use-images --ldflags OUTPUT_VARIABLE FLTK_LDFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(FLTK_CXXFLAGS_LIST UNIX_COMMAND "${FLTK_CXXFLAGS}")
+  separate_arguments(FLTK_LDFLAGS_LIST UNIX_COMMAND "${FLTK_LDFLAGS}")
+  add_library(korvane_fltk INTERFACE)
+  target_compile_options(korvane_fltk INTERFACE ${FLTK_CXXFLAGS_LIST})
+  target_link_libraries(korvane_fltk INTERFACE ${FLTK_LDFLAGS_LIST} OpenGL::GL)
+  add_library(korvane::fltk ALIAS korvane_fltk)
+endif()

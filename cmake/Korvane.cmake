@@ -1,0 +1,45 @@
+# Helpers that turn one source folder into one library, one test folder into one test program.
+
+# korvane_library(<name> <folder> [DEPS public...] [PRIV_DEPS private...])
+# Globs the folder's sources; a folder without sources yet defines nothing.
+function(korvane_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIV_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${dir})
+  set(deps)
+  foreach(d ${ARG_DEPS})
+    if(TARGET ${d})
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${ARG_PRIV_DEPS})
+  target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# korvane_test(<name> <folder> LIBS ...)
+# One GoogleTest program per test folder, registered as one ctest test.
+function(korvane_test name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(libs)
+  foreach(l ${ARG_LIBS})
+    if(TARGET ${l})
+      list(APPEND libs ${l})
+    endif()
+  endforeach()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${libs} korvane_testsupport GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()
