@@ -220,7 +220,8 @@ public:
     virtual void deleteTexture(unsigned int textureId) = 0;
     // Uploads the image's unsigned-byte RGB or RGBA pixels to level 0 of the bound texture; filter
     // chooses linear over nearest sampling, mipmap builds the mipmap chain, compress lets the driver
-    // compress. A null image, or one of another data type, uploads nothing.
+    // compress. A null or empty image, or one of another data type or with 1 or 2 components,
+    // uploads nothing.
     virtual void uploadImageTexture(const KImage* image, bool mipmap, bool filter, bool compress) = 0;
     // Specifies one level of the bound texture; pixels may be null to allocate it uninitialised.
     virtual void setTextureImage(unsigned int level, unsigned int width, unsigned int height,
