@@ -1,7 +1,7 @@
 // The font loaders on a real GL context: a TrueType font rasterised by FreeType, a tiny 1-bit
 // bitmap font (BDF, written by the test) for the exact atlas layout, and KFONT files written by
 // the test; the atlas is read back from the GL texture.
-#include "../contexts/GlTestWindow.h"
+#include "GlTestWindow.h"
 
 #include <gtest/gtest.h>
 

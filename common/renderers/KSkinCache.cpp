@@ -1,0 +1,7 @@
+#include "KSkinCache.h"
+
+KSkinCache* KSkinCache::getInstance()
+{
+    static KSkinCache instance;
+    return &instance;
+}
