@@ -1,0 +1,22 @@
+// The level file (.level): every scene of a level with its objects, their parameters, physics and
+// behaviours, as one XML text. xmlLevelSave writes it (level saves and undo snapshots);
+// xmlLevelLoad rebuilds a level from it. Resources (meshes, sounds, fonts, textures) are asked of
+// the level being loaded, which owns them; file names are stored relative to the level file's
+// directory.
+//
+// What the engine could not resolve survives a save: a mesh, sound or font that fails to load
+// keeps its file name in a reference without data, and a behaviour of an unregistered type is kept
+// as its element text on the object (KObject3d::addUnresolvedBehavior) and written back as it was.
+#pragma once
+
+class KLevel;
+
+// False, with any previous file at path untouched, when the file cannot be created or a write,
+// the flush or the final rename fails.
+bool xmlLevelSave(KLevel* level, const char* path);
+// False, with the level untouched, when the file cannot be read or parsed, or its root is not
+// "Korvane" with a Level holding a Scene. clearAll frees the level's resources too
+// (KLevel::clear); otherwise only the scenes are replaced (undo and redo keep resources).
+bool xmlLevelLoad(const char* path, KLevel* level, bool clearAll);
+// Level loader entry point for the engine's level loader chain (target: KLevel*); clears all.
+bool xmlLevelLoadEntry(const char* filename, void* level);

@@ -1,0 +1,184 @@
+// Helpers for the file format tests: a fixture that wires the engine singleton with small tagged
+// resource loaders (a file "<tag> N") plus the XML mesh and animation readers, gives it a level
+// and leaves it clean afterwards; and a behaviour exposing one variable of every kind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KAnimFile.h"
+#include "KBehavior.h"
+#include "KEngine.h"
+#include "KFileTools.h"
+#include "KFont.h"
+#include "KImage.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KMeshFile.h"
+#include "KQuaternion.h"
+#include "KSound.h"
+#include "KString.h"
+#include "KTools.h"
+#include "KVariable.h"
+#include "KVector2.h"
+#include "KVector3.h"
+#include "KVector4.h"
+
+#include "TestSupport.h"
+
+namespace filetest {
+
+inline bool readTagged(const char* filename, const char* tag, int* number)
+{
+    char* text = readTextFile(filename);
+    if (!text)
+        return false;
+    char found[32] = {0};
+    int value = 0;
+    bool ok = sscanf(text, "%31s %d", found, &value) == 2 && std::string(found) == tag;
+    delete[] text;
+    if (ok)
+        *number = value;
+    return ok;
+}
+
+inline bool loadTestImage(const char* filename, void* data)
+{
+    int width = 0;
+    return readTagged(filename, "image", &width) && width > 0 &&
+           static_cast<KImage*>(data)->create(K_UBYTE, (unsigned int)width, 1, 4);
+}
+
+inline bool loadTestSound(const char* filename, void* data)
+{
+    int size = 0;
+    return readTagged(filename, "sound", &size) && size > 0 &&
+           static_cast<KSound*>(data)->create(K_SOUND_FORMAT_MONO8, (size_t)size, 22050);
+}
+
+inline bool loadTestFont(const char* filename, void* data)
+{
+    int size = 0;
+    if (!readTagged(filename, "font", &size))
+        return false;
+    static_cast<KFont*>(data)->setFontSize((unsigned int)size);
+    return true;
+}
+
+// One variable of every kind; setting `label` to "more" adds the float "extra" (as a script
+// behaviour's list changes with its script name), and `badName` adds a variable "my var".
+class AllKindsBehavior : public KBehavior
+{
+public:
+    explicit AllKindsBehavior(KObject3d* owner) : KBehavior(owner) {}
+    const char* getName() override { return "AllKinds"; }
+    KBehavior* getCopy(KObject3d* owner) override { return new AllKindsBehavior(owner); }
+    void update() override {}
+    unsigned int getVariablesNumber() override { return (unsigned int)variables().size(); }
+    KVariable getVariable(unsigned int id) override
+    {
+        std::vector<KVariable> list = variables();
+        return id < list.size() ? list[id] : KVariable();
+    }
+    static KBehavior* create(KObject3d* owner) { return new AllKindsBehavior(owner); }
+
+    static bool badName;
+    bool flag = false;
+    int count = 0;
+    unsigned int ucount = 0;
+    float speed = 0.0f;
+    KString label;
+    KVector2 v2;
+    KVector3 v3;
+    KVector4 v4;
+    KQuaternion q;
+    KTextureRef* texture = nullptr;
+    float extra = 0.0f;
+    float bad = 0.0f;
+
+private:
+    std::vector<KVariable> variables()
+    {
+        std::vector<KVariable> list = {
+            KVariable("flag", &flag, K_VARIABLE_BOOL),
+            KVariable("count", &count, K_VARIABLE_INT),
+            KVariable("ucount", &ucount, K_VARIABLE_UINT),
+            KVariable("speed", &speed, K_VARIABLE_FLOAT),
+            KVariable("label", &label, K_VARIABLE_STRING),
+            KVariable("v2", &v2, K_VARIABLE_VEC2),
+            KVariable("v3", &v3, K_VARIABLE_VEC3),
+            KVariable("v4", &v4, K_VARIABLE_VEC4),
+            KVariable("q", &q, K_VARIABLE_QUAT),
+            KVariable("texture", &texture, K_VARIABLE_TEXTURE_REF),
+        };
+        if (badName)
+            list.push_back(KVariable("my var", &bad, K_VARIABLE_FLOAT));
+        if (std::string(label.getSafeString()) == "more")
+            list.push_back(KVariable("extra", &extra, K_VARIABLE_FLOAT));
+        return list;
+    }
+};
+inline bool AllKindsBehavior::badName = false;
+
+class FileFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetEngine();
+        KEngine* engine = KEngine::getInstance();
+        engine->getImageLoader()->addLoader(loadTestImage);
+        engine->getSoundLoader()->addLoader(loadTestSound);
+        engine->getFontLoader()->addLoader(loadTestFont);
+        engine->getMeshLoader()->addLoader(xmlMeshLoadEntry);
+        engine->getArmatureAnimLoader()->addLoader(xmlArmatureAnimLoad);
+        engine->getTexturesAnimLoader()->addLoader(xmlTexturesAnimLoad);
+        engine->getMaterialsAnimLoader()->addLoader(xmlMaterialsAnimLoad);
+        engine->getBehaviorManager()->addBehavior("AllKinds", 0, AllKindsBehavior::create);
+        engine->setLevel(&m_level);
+        AllKindsBehavior::badName = false;
+        KLog::setCapture(&m_log);
+    }
+    void TearDown() override
+    {
+        KLog::setCapture(nullptr);
+        m_level.clear();
+        resetEngine();
+    }
+
+    static void resetEngine()
+    {
+        KEngine* engine = KEngine::getInstance();
+        engine->getFontLoader()->clear();
+        engine->getImageLoader()->clear();
+        engine->getSoundLoader()->clear();
+        engine->getLevelLoader()->clear();
+        engine->getMeshLoader()->clear();
+        engine->getArmatureAnimLoader()->clear();
+        engine->getTexturesAnimLoader()->clear();
+        engine->getMaterialsAnimLoader()->clear();
+        engine->getBehaviorManager()->clear();
+        engine->setLevel(nullptr);
+    }
+
+    std::string path(const std::string& name) const { return m_dir.file(name); }
+    void write(const std::string& name, const std::string& text) { ASSERT_TRUE(ktest::writeFile(path(name), text)); }
+    std::string read(const std::string& name) const { return ktest::readFile(path(name)); }
+
+    bool logged(const std::string& part) const
+    {
+        for (const KLogLine& line : m_log)
+            if (line.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    ktest::ScratchDir m_dir;
+    KLevel m_level;
+    std::vector<KLogLine> m_log;
+};
+
+} // namespace filetest
