@@ -1,0 +1,164 @@
+#include "KAssimpMeshLoader.h"
+
+#include "KAnimFile.h"
+#include "KArmatureAnimRef.h"
+#include "KAssimpConverter.h"
+#include "KEngine.h"
+#include "KTools.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KMesh.h"
+#include "KMeshFile.h"
+#include "KMeshRef.h"
+#include "KOEntity.h"
+#include "KScene.h"
+
+#include <assimp/cimport.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cstring>
+
+namespace {
+
+const char* SOURCE = "editorfltk/kloaders/kassimpmeshloader";
+
+constexpr unsigned int POST_PROCESS_FLAGS = aiProcess_CalcTangentSpace | aiProcess_Triangulate |
+                                            aiProcess_SplitLargeMeshes | aiProcess_LimitBoneWeights |
+                                            aiProcess_ImproveCacheLocality | aiProcess_RemoveRedundantMaterials |
+                                            aiProcess_SortByPType | aiProcess_OptimizeMeshes;
+static_assert(POST_PROCESS_FLAGS == 0x209A89, "post-processing of scenes with at most 64 meshes");
+static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A89, "post-processing of larger scenes");
+
+// A scene read and post-processed by assimp, released with the object.
+class ImportedScene
+{
+public:
+    explicit ImportedScene(const char* filename)
+    {
+        const aiScene* scene = aiImportFile(filename, 0);
+        if (!scene)
+            return;
+        if (!scene->mRootNode)
+        {
+            aiReleaseImport(scene);
+            return;
+        }
+        unsigned int flags = POST_PROCESS_FLAGS;
+        if (scene->mNumMeshes > 64)
+            flags |= aiProcess_OptimizeGraph;
+        // On failure assimp has released the scene itself.
+        m_scene = aiApplyPostProcessing(scene, flags);
+    }
+    ~ImportedScene() { aiReleaseImport(m_scene); }
+    ImportedScene(const ImportedScene&) = delete;
+    ImportedScene& operator=(const ImportedScene&) = delete;
+
+    // Null when assimp could not read the file.
+    const aiScene* get() const { return m_scene; }
+
+private:
+    const aiScene* m_scene = nullptr;
+};
+
+bool hasAxisFix(const char* filename)
+{
+    return !strstr(filename, ".blend") && !strstr(filename, ".stl");
+}
+
+std::string getBaseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool fail(std::string* message, const std::string& text)
+{
+    KLog::m_string = text;
+    KLog::log(K_LOG_ERROR, "K_importAssimpMeshes", SOURCE, __LINE__);
+    if (message)
+        *message = text;
+    return false;
+}
+
+} // namespace
+
+bool K_importAssimpMeshes(const char* filename, std::string* message)
+{
+    if (!filename || !filename[0])
+        return fail(message, "impossible to import a mesh without a file name");
+    const std::string path(filename);
+
+    ImportedScene scene(filename);
+    if (!scene.get())
+    {
+        const char* reason = aiGetErrorString();
+        std::string text = "impossible to read the mesh file " + path;
+        if (reason && reason[0])
+            text += std::string(" : ") + reason;
+        return fail(message, text);
+    }
+
+    KEngine* engine = KEngine::getInstance();
+    KLevel* level = engine->getLevel();
+    if (!level)
+        return fail(message, "impossible to import " + path + " : no level is open");
+
+    const std::string name = getBaseName(path);
+    if (name.empty())
+        return fail(message, "impossible to import " + path);
+    const std::string directory = engine->getFullFilename(("meshs/" + name).c_str()) + "/";
+    if (!isDirectory(directory.c_str()) && !createDirectory(directory.c_str(), true))
+        return fail(message, "impossible to import " + path);
+
+    // The mesh file is written below: make its reference without reading a file that may not
+    // exist yet (or that is about to be replaced).
+    const std::string meshFile = directory + "root.mesh";
+    KMeshRef* meshRef = level->createMesh(meshFile.c_str());
+    if (!meshRef)
+        return fail(message, "impossible to import " + path + " : cannot create " + meshFile);
+
+    KAssimpConverter converter(scene.get(), getRepertory(path), hasAxisFix(filename));
+    converter.convert(meshRef->getMesh(), directory + "root.kaa");
+
+    KMesh* mesh = meshRef->getMesh();
+    if (mesh->getSubMeshsNumber() == 0)
+    {
+        KLOG(K_LOG_WARNING, "K_importAssimpMeshes", SOURCE, "no triangle mesh in %s", filename);
+        return true;
+    }
+
+    // Files first, so that an entity never stands on a mesh that was not written.
+    if (!xmlMeshSave(meshFile.c_str(), mesh))
+        return fail(message, "impossible to write " + meshFile);
+    meshRef->updateTime();
+    KArmatureAnimRef* animRef = mesh->getArmatureAnimRef();
+    if (animRef && animRef->getArmatureAnim())
+    {
+        const std::string animFile = directory + "root.kaa";
+        if (!xmlArmatureAnimSave(animFile.c_str(), animRef->getArmatureAnim()))
+            return fail(message, "impossible to write " + animFile);
+        animRef->updateTime();
+    }
+
+    if (KScene* current = level->getCurrentScene())
+        if (KOEntity* entity = current->addNewEntity(meshRef))
+            entity->setName((name + ".root").c_str());
+    return true;
+}
+
+bool assimpMeshLoad(const char* filename, void* data)
+{
+    KMesh* mesh = static_cast<KMesh*>(data);
+    if (!filename || !mesh)
+        return false;
+    ImportedScene scene(filename);
+    if (!scene.get())
+        return false;
+    const std::string path(filename);
+    const std::string directory = getRepertory(path);
+    KAssimpConverter converter(scene.get(), directory, hasAxisFix(filename));
+    // The animation lives only in memory; its reference is named after the source file.
+    converter.convert(mesh, directory + getBaseName(path) + ".kaa");
+    return true;
+}
