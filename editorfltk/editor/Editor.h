@@ -1,0 +1,385 @@
+// Editor: the editor singleton. It owns the six services it hands to the engine (sound,
+// rendering, physics, script, input, system), the engine's game and the one level being edited,
+// the current renderer, the package manager, the 13 helper ("gui") entities and their meshes,
+// the editor camera, the selection, the undo ring and the project paths and window title.
+//
+// Ownership: everything above is created and destroyed here (renderers with destroy()); the
+// selection only points at objects of the level's current scene, which the scene owns. The user
+// interface (EditorUi) is the caller's.
+//
+// The work is split by role: Editor.cpp (construction, start, clear, tick, shutdown),
+// EditorProject.cpp (projects, levels, title, renderer), EditorObjects.cpp (adding, copying,
+// deleting, naming, linking), EditorUndo.cpp (the snapshot ring), EditorSelection.cpp (selection
+// and picking), EditorTransform.cpp (the transform tools), EditorView.cpp (viewport navigation
+// and the editor view drawing).
+//
+// The editor must first be built while the viewport's GL context is current: start() reads the
+// GL version to choose the renderers.
+#pragma once
+
+#include "KDataManager.h"
+#include "KMatrix4x4.h"
+#include "KOCamera.h"
+#include "KOText.h"
+#include "KVector2.h"
+#include "KVector3.h"
+
+#include <string>
+#include <vector>
+
+class EditorUi;
+class KALContext;
+class KBox3d;
+class KBulletContext;
+class KGLContext;
+class KGame;
+class KInput;
+class KLevel;
+class KMesh;
+class KOEntity;
+class KObject3d;
+class KPackageManagerNPK;
+class KRenderer;
+class KScene;
+class KScript;
+class KWinContext;
+class Plugin;
+
+// Active transform tool.
+enum TransformMode : int
+{
+    TRANSFORM_TRANSLATE = 1,
+    TRANSFORM_ROTATE = 2,
+    TRANSFORM_SCALE = 3
+};
+
+// The helper entities, in loading order.
+enum GuiEntity : int
+{
+    GUI_SPHERE = 0,
+    GUI_CONE,
+    GUI_BOX,
+    GUI_PLANE,
+    GUI_X,
+    GUI_Y,
+    GUI_Z,
+    GUI_XCIRCLE,
+    GUI_YCIRCLE,
+    GUI_ZCIRCLE,
+    GUI_LIGHT,
+    GUI_CAMERA,
+    GUI_SOUND,
+    GUI_ENTITIES_NUMBER
+};
+
+class Editor
+{
+public:
+    // ---- Start-up, wiring and shutdown (Editor.cpp) ----
+
+    // The editor, built on the first call (a GL context must be current then).
+    static Editor* getInstance();
+    // Null when the editor has not been built yet.
+    static Editor* getExisting();
+    // Runs the shutdown (clear, undo directory removed, services destroyed); the next
+    // getInstance builds a new editor. Called at process exit when nobody did it before.
+    static void destroyInstance();
+
+    // Directory of the helper meshes, relative to the current directory.
+    static const char* GUI_MESHES_DIRECTORY;
+    // "gui/meshs/<name>.mesh" of each helper entity.
+    static const char* getGuiMeshPath(GuiEntity entity);
+    // True when every helper mesh file is a readable mesh. Otherwise logs an error naming the
+    // first missing file and the directory it was looked for in, alerts ui (when given) with the
+    // same text, and returns false: the program then refuses to start.
+    static bool checkGuiMeshes(EditorUi* ui);
+
+    // Takes the first "<temp>/ktemp<n>" (n = 1, 2, ...) that mkdir with mode 0700 creates, so
+    // two editors never share one; empty when none could be made.
+    static std::string claimUndoDirectory(const std::string& temporaryDirectory);
+
+    // Wires the engine: package manager, services, loaders, behaviours, renderers, level with
+    // "Scene-1", game, renderer and helper entities.
+    void start();
+    // Undoes start(): helper entities, level contents, renderer, plugins, helper meshes,
+    // selection, loader chains, behaviour and renderer registries.
+    void clear();
+    // Editor camera to its home pose; selection emptied; selectionCenter zeroed.
+    void resetView();
+
+    // The viewport's first-draw steps: logs the render version, sets the clear colour, opens the
+    // command-line project of EditorWindowState (when there is one) and rebuilds the scene tree;
+    // then marks the viewport initialised. Only the first call does anything.
+    void firstDraw();
+    // One timer step without re-arming: keyboard camera movement, the title copied to the UI,
+    // live reload of changed level resources. Does nothing before the viewport's first draw.
+    void tick();
+    // The viewport gained or lost the keyboard focus; losing it releases every held key.
+    void setViewportFocus(bool focus);
+
+    // The UI the editor reports to; null restores the logging default.
+    void setUi(EditorUi* ui);
+    EditorUi* getUi() const { return m_ui; }
+
+    // ---- Projects and levels (EditorProject.cpp) ----
+
+    // Creates a project at path (".kproj" appended when missing) and opens it. False when the
+    // project file cannot be written; nothing changes then.
+    bool newProject(const char* path);
+    // False, with everything as it was, for null or an unreadable project file.
+    bool openProject(const char* path);
+    // Replaces the level by an empty one with "Scene-1"; levelFile becomes empty.
+    void newLevel();
+    // True when the level file was loaded; the undo ring is reset then.
+    bool loadLevel(const char* path);
+    // Writes the level to levelFile and the project file. A level that cannot be written keeps
+    // the title's " *", is logged and alerted, and returns false.
+    bool saveLevel();
+    // Title "Korvane - <project> - <level name>[suffix]"; null suffix for none.
+    void updateTitle(const char* suffix);
+    // Switches to a registered renderer; an unknown or empty name keeps the current one.
+    void setRendererByName(const char* name);
+    // Replaces the game plugin by the current project's "Game.so" (Game plugins).
+    void loadGamePlugin();
+
+    // ---- Objects (EditorObjects.cpp) ----
+
+    // The path operations do nothing (false) for null or a file the level cannot load.
+    bool addEntity(const char* meshPath);
+    void addLight();
+    void addCamera();
+    bool addSound(const char* soundPath);
+    bool addText(const char* fontPath);
+    void duplicateSelection();
+    // Deletes descendants before their ancestors, so no object is freed twice.
+    void deleteSelection();
+    // name holds the first candidate (base + "0"); it receives the first base<n> that no
+    // object of the current scene uses (exact comparison).
+    void makeUniqueName(const char* base, std::string* name);
+    // Attaches child to parent keeping its world place, orientation and size.
+    void linkObjects(KObject3d* parent, KObject3d* child);
+    // Detaches object keeping its world place; nothing when either is null.
+    void unlinkObject(KObject3d* currentParent, KObject3d* object);
+
+    // ---- Scenes and behaviours, for the scene dialogs and the behaviour page (EditorScenes.cpp) ----
+
+    // Records a snapshot, makes scene index current and empties the selection. False (nothing
+    // done) for an index at or beyond the scene count.
+    bool switchScene(unsigned int index);
+    // Records a snapshot, appends a scene named name and switches to it. False for an empty name.
+    bool addScene(const char* name);
+    // Records a snapshot, deletes the current scene and empties the selection. False (nothing
+    // done) when the level has only one scene.
+    bool deleteCurrentScene();
+    // Records a snapshot, then sets the current scene's name and script file.
+    void setupCurrentScene(const char* name, const char* scriptFile);
+    // Records a snapshot and deletes behaviour index of object. False (nothing done) for null
+    // or an index at or beyond the object's behaviour count.
+    bool removeBehavior(KObject3d* object, unsigned int index);
+
+    // ---- Undo ring (EditorUndo.cpp) ----
+
+    // Records the present level in the next slot. A slot that cannot be written leaves the ring
+    // as it was and returns false.
+    bool saveSnapshot();
+    void undo();
+    void redo();
+    // undoDirectory + "/<index>.level".
+    std::string getSnapshotPath(int index) const;
+    // All three counters to 0.
+    void resetUndo();
+
+    // ---- Viewport navigation (EditorView.cpp) ----
+
+    // Right drag: dx = lastMouseX - x, dy = lastMouseY - y, in pixels.
+    void rotateCamera(float dx, float dy);
+    // Wheel: moves along the camera's own Z by amount x translationSpeed.
+    void moveCameraByWheel(float amount);
+    // The viewport's frame: the running game, or the editor view of the current scene.
+    void drawFrame();
+
+    // ---- Editor view drawing (EditorView.cpp) ----
+
+    void drawEditorView(KScene* scene);
+    void drawGrid();
+    // Every visible display of every sub-mesh, positions only.
+    void drawRawMesh(KMesh* mesh);
+    // The icon's triangles drawn as their edges i0-i1 and i1-i2.
+    void drawIconEdges(KMesh* mesh);
+    void drawBox(const KBox3d& box);
+    void drawBoneCrosses(KOEntity* entity);
+    void drawGizmo();
+    void drawCircle(int axis, const KMatrix4x4& matrix, bool facingTest);
+
+    // ---- Selection and picking (EditorSelection.cpp) ----
+
+    // Removes the object when selected, else appends it.
+    void toggleSelection(KObject3d* object);
+    void selectAll();
+    // The left-press action (gizmo grab or pick); additive with Shift.
+    void selectObjects(KScene* scene, bool additive);
+    // The nearest object hit by the segment; null when none. hitPoint may be null.
+    KObject3d* pickObject(KScene* scene, const KVector3& rayStart, const KVector3& rayEnd, KVector3* hitPoint);
+    // Ray against a mesh placed by matrix; entity (may be null) poses a skinned mesh first.
+    // True with the world distance from start when hit.
+    bool rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& start, const KVector3& end,
+                    KOEntity* entity, float* distance);
+    bool isSelected(const KObject3d* object) const;
+    void clearSelection() { m_selection.clear(); }
+    const std::vector<KObject3d*>& getSelection() const { return m_selection; }
+
+    // ---- Transform tools (EditorTransform.cpp) ----
+
+    // Tool button codes 't', 'r', 's'; other codes are ignored.
+    void setTransformModeByCode(char code);
+    void setTransformMode(TransformMode mode) { m_transformMode = mode; }
+    TransformMode getTransformMode() const { return m_transformMode; }
+    // The axis test of the active tool; returns and stores the picked axis
+    // (0 none, 1 X, 2 Y, 3 Z, 4 free handle).
+    int testAxis(KOCamera* camera, const KVector3& start, const KVector3& end, const KVector3& gizmoPosition,
+                 float gizmoSize);
+    // One left-drag step of the active tool; nothing without selection or picked axis.
+    void transformSelection();
+    int getPickedAxis() const { return m_pickedAxis; }
+    void setPickedAxis(int axis) { m_pickedAxis = axis; }
+    // Mean world position of the selection; (0, 0, 0) when empty.
+    KVector3 computeSelectionCenter() const;
+    // Gizmo matrix of the active tool (rotation, translation, uniform scale).
+    KMatrix4x4 getGizmoMatrix(const KVector3& gizmoPosition, float gizmoSize) const;
+    // Gizmo placement for the current camera and selectionCenter: 200 units from the camera
+    // towards the centre, sized fov x 400 / viewport height (EditorView.cpp).
+    KVector3 getGizmoPosition() const;
+    float getGizmoSize() const;
+    // The editor camera's viewport height in pixels (the viewport's own before the first
+    // enable; 1 when both are 0), and the icon size factor 10 / that height.
+    float getViewportHeight() const;
+    float getScreenFactor() const;
+    // The ray of the mouse position: from the camera position to the far distance.
+    void getMouseRay(KVector3* start, KVector3* end) const;
+
+    // ---- State read by the UI and tests ----
+
+    KALContext* getSoundContext() const { return m_soundContext; }
+    KGLContext* getRenderingContext() const { return m_renderingContext; }
+    KBulletContext* getPhysicsContext() const { return m_physicsContext; }
+    KScript* getScriptContext() const { return m_scriptContext; }
+    KInput* getInputContext() const { return m_inputContext; }
+    KWinContext* getSystemContext() const { return m_systemContext; }
+    KGame* getGame() const { return m_game; }
+    KLevel* getLevel() const { return m_level; }
+    KRenderer* getRenderer() const { return m_renderer; }
+    KPackageManagerNPK* getPackageManager() const { return m_packageManager; }
+    // Major GL version read by the last start(); 0 when unknown.
+    int getGLMajorVersion() const { return m_glMajorVersion; }
+
+    const std::string& getUndoDirectory() const { return m_undoDirectory; }
+    const std::string& getProjectFile() const { return m_projectFile; }
+    const std::string& getLevelFile() const { return m_levelFile; }
+    // The UI sets it from its save dialog before saveLevel.
+    void setLevelFile(const std::string& path) { m_levelFile = path; }
+    const std::string& getTitle() const { return m_title; }
+    bool isTitleChanged() const { return m_titleChanged; }
+
+    unsigned int getUndoRingSize() const { return m_undoRingSize; }
+    int getUndoIndex() const { return m_undoIndex; }
+    int getUndoCount() const { return m_undoCount; }
+    int getRedoLimit() const { return m_redoLimit; }
+    bool isChangedSinceSnapshot() const { return m_changedSinceSnapshot; }
+
+    KVector3 getSelectionCenter() const { return m_selectionCenter; }
+    void setSelectionCenter(const KVector3& center) { m_selectionCenter = center; }
+    // Replaces the selection (the caller keeps it free of duplicates).
+    void setSelection(const std::vector<KObject3d*>& selection) { m_selection = selection; }
+    // Null when the entity was never built (before start, after clear).
+    KOEntity* getGuiEntity(GuiEntity entity) const { return m_guiEntities[entity]; }
+    KOCamera* getCamera() { return &m_camera; }
+    KOText* getTextIcon() { return &m_textIcon; }
+    Plugin* getGamePlugin() const { return m_gamePlugin; }
+
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+private:
+    Editor();
+    ~Editor();
+
+    void loadGuiEntities();
+    void moveCameraLocal(const KVector3& offset);
+    void reloadChangedResources();
+    void setTitleText(const std::string& title);
+    std::string getLevelName() const;
+
+    // Transform helpers (EditorTransform.cpp).
+    void axisDragSetup(const KVector3& axis, const KVector3& gizmoPosition);
+    void rotationDragSetup(const KVector3& axis, const KVector3& start, const KVector3& end, float distance,
+                           const KVector3& gizmoPosition);
+    void translateDrag();
+    void rotateDrag();
+    void scaleDrag();
+    // Window coordinates of a point with y measured from the top.
+    KVector2 projectToScreen(const KVector3& point) const;
+    // True when an ancestor of object is selected too (it moves with that ancestor).
+    bool followsSelectedAncestor(const KObject3d* object) const;
+    // Sets the local position that puts object at this world position (nothing for NaN).
+    void setWorldPosition(KObject3d* object, const KVector3& position);
+    // Both faces as lines, or filled again (EditorView.cpp).
+    void setWireframe(bool wireframe);
+
+    // Services, game, level, renderer, package manager.
+    KALContext* m_soundContext = nullptr;
+    KGLContext* m_renderingContext = nullptr;
+    KBulletContext* m_physicsContext = nullptr;
+    KScript* m_scriptContext = nullptr;
+    KInput* m_inputContext = nullptr;
+    KWinContext* m_systemContext = nullptr;
+    KGame* m_game = nullptr;
+    KLevel* m_level = nullptr;
+    KRenderer* m_renderer = nullptr;
+    KPackageManagerNPK* m_packageManager = nullptr;
+    int m_glMajorVersion = 0;
+
+    // Paths and title.
+    std::string m_undoDirectory;
+    std::string m_projectFile;
+    std::string m_levelFile;
+    std::string m_title = "Korvane Editor";
+    bool m_titleChanged = false;
+
+    // Undo ring.
+    bool m_changedSinceSnapshot = false;
+    unsigned int m_undoRingSize = 32;
+    int m_undoCount = 0;
+    int m_redoLimit = 0;
+    int m_undoIndex = 0;
+
+    // Transform tools: active tool, picked axis and drag state (see EditorTransform.cpp).
+    TransformMode m_transformMode = TRANSFORM_TRANSLATE;
+    int m_pickedAxis = 0;
+    KVector2 m_pressMouse;
+    KVector2 m_gizmoScreenCenter;
+    KVector2 m_axisScreenDir;
+    KVector2 m_pressOffset;
+    KVector3 m_dragPlaneNormal;
+    // Pivot of the selection, where new objects are placed.
+    KVector3 m_selectionCenter;
+
+    // Helper entities (they belong to no scene) and their meshes.
+    KOEntity* m_guiEntities[GUI_ENTITIES_NUMBER] = {};
+    KDataManager m_guiMeshes;
+
+    KOCamera m_camera;
+    std::vector<KObject3d*> m_selection;
+    std::vector<Plugin*> m_plugins;
+    Plugin* m_gamePlugin = nullptr;
+    // Drawn and picked in place of texts without a visible box.
+    KOText m_textIcon;
+    // Skinned vertices of the mesh being picked; grows to the largest submesh, never shrinks.
+    std::vector<KVector3> m_skinScratch;
+
+    EditorUi* m_ui = nullptr;
+    bool m_firstDrawDone = false;
+};
+
+// The timer callback: Editor::tick, then re-armed for 0.01 s; before the viewport's first draw it
+// only re-arms itself (for 0.2 s).
+void editorTick(void* data);

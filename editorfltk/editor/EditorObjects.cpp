@@ -1,0 +1,246 @@
+// Editor: adding, duplicating and deleting objects, unique names, and parent links that keep an
+// object's place in the world.
+#include "Editor.h"
+
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KOCamera.h"
+#include "KOEntity.h"
+#include "KOLight.h"
+#include "KOSound.h"
+#include "KOText.h"
+#include "KObject3d.h"
+#include "KScene.h"
+
+#include <algorithm>
+
+namespace
+{
+// Position, Euler rotation and scale of a matrix without shear.
+void setTransformFromMatrix(KObject3d* object, const KMatrix4x4& matrix)
+{
+    object->setPosition(matrix.getTranslationPart());
+    object->setEulerRotation(matrix.getEulerAngles());
+    object->setScale(KVector3(matrix.getRotatedVector3(KVector3(1.0f, 0.0f, 0.0f)).getLength(),
+                              matrix.getRotatedVector3(KVector3(0.0f, 1.0f, 0.0f)).getLength(),
+                              matrix.getRotatedVector3(KVector3(0.0f, 0.0f, 1.0f)).getLength()));
+    object->updateMatrix();
+}
+
+unsigned int depthOf(const KObject3d* object)
+{
+    unsigned int depth = 0;
+    for (const KObject3d* parent = object->getParent(); parent; parent = parent->getParent())
+        depth++;
+    return depth;
+}
+
+const char* nameBaseOf(int type)
+{
+    switch (type)
+    {
+    case K_OBJECT3D_ENTITY:
+        return "Entity";
+    case K_OBJECT3D_LIGHT:
+        return "Light";
+    case K_OBJECT3D_CAMERA:
+        return "Camera";
+    case K_OBJECT3D_SOUND:
+        return "Sound";
+    case K_OBJECT3D_TEXT:
+        return "Text";
+    default:
+        return nullptr;
+    }
+}
+}
+
+void Editor::makeUniqueName(const char* base, std::string* name)
+{
+    KScene* scene = m_level->getCurrentScene();
+    if (!scene || !base || !name)
+        return;
+    int count = 0;
+    unsigned int i = 0;
+    while (i < scene->getObjectsNumber())
+    {
+        const char* objectName = scene->getObjectByIndex(i)->getName();
+        if (objectName[0] && *name == objectName)
+        {
+            count++;
+            *name = std::string(base) + std::to_string(count);
+            i = 0;
+            continue;
+        }
+        i++;
+    }
+}
+
+bool Editor::addEntity(const char* meshPath)
+{
+    KScene* scene = m_level->getCurrentScene();
+    if (!meshPath || !scene)
+        return false;
+    KMeshRef* mesh = m_level->loadMesh(meshPath, true);
+    if (!mesh)
+        return false;
+    std::string name = "Entity0";
+    makeUniqueName("Entity", &name);
+    KOEntity* entity = scene->addNewEntity(mesh);
+    entity->setName(name.c_str());
+    entity->setPosition(m_selectionCenter);
+    entity->updateMatrix();
+    m_selection.assign(1, entity);
+    return true;
+}
+
+void Editor::addLight()
+{
+    saveSnapshot();
+    KScene* scene = m_level->getCurrentScene();
+    if (!scene)
+        return;
+    std::string name = "Light0";
+    makeUniqueName("Light", &name);
+    KOLight* light = scene->addNewLight();
+    light->setName(name.c_str());
+    light->setPosition(m_selectionCenter);
+    light->setRadius(1000.0f);
+    light->updateMatrix();
+    m_selection.assign(1, light);
+}
+
+void Editor::addCamera()
+{
+    saveSnapshot();
+    KScene* scene = m_level->getCurrentScene();
+    if (!scene)
+        return;
+    std::string name = "Camera0";
+    makeUniqueName("Camera", &name);
+    KOCamera* camera = scene->addNewCamera();
+    camera->setName(name.c_str());
+    camera->setPosition(m_selectionCenter);
+    camera->setEulerRotation(KVector3(90.0f, 0.0f, 0.0f));
+    camera->updateMatrix();
+    m_selection.assign(1, camera);
+}
+
+bool Editor::addSound(const char* soundPath)
+{
+    KScene* scene = m_level->getCurrentScene();
+    if (!soundPath || !scene)
+        return false;
+    KSoundRef* sound = m_level->loadSound(soundPath, true);
+    if (!sound)
+        return false;
+    std::string name = "Sound0";
+    makeUniqueName("Sound", &name);
+    KOSound* object = scene->addNewSound(sound);
+    object->setName(name.c_str());
+    object->setPosition(m_selectionCenter);
+    object->updateMatrix();
+    m_selection.assign(1, object);
+    return true;
+}
+
+bool Editor::addText(const char* fontPath)
+{
+    KScene* scene = m_level->getCurrentScene();
+    if (!fontPath || !scene)
+        return false;
+    KFontRef* font = m_level->loadFont(fontPath);
+    if (!font)
+        return false;
+    std::string name = "Text0";
+    makeUniqueName("Text", &name);
+    KOText* text = scene->addNewText(font);
+    text->setName(name.c_str());
+    text->setPosition(m_selectionCenter);
+    text->setText("Text");
+    text->setEulerRotation(KVector3(180.0f, 0.0f, 0.0f));
+    text->updateMatrix();
+    m_selection.assign(1, text);
+    return true;
+}
+
+void Editor::duplicateSelection()
+{
+    saveSnapshot();
+    KScene* scene = m_level->getCurrentScene();
+    if (m_selection.empty() || !scene)
+        return;
+
+    unsigned int first = scene->getObjectsNumber();
+    for (KObject3d* object : m_selection)
+    {
+        int type = object->getType();
+        const char* base = nameBaseOf(type);
+        if (!base)
+            continue;
+        std::string name = std::string(base) + "0";
+        makeUniqueName(base, &name);
+        KObject3d* copy = nullptr;
+        switch (type)
+        {
+        case K_OBJECT3D_ENTITY:
+            copy = scene->addNewEntity(*static_cast<KOEntity*>(object));
+            break;
+        case K_OBJECT3D_LIGHT:
+            copy = scene->addNewLight(*static_cast<KOLight*>(object));
+            break;
+        case K_OBJECT3D_CAMERA:
+            copy = scene->addNewCamera(*static_cast<KOCamera*>(object));
+            break;
+        case K_OBJECT3D_SOUND:
+            copy = scene->addNewSound(*static_cast<KOSound*>(object));
+            break;
+        case K_OBJECT3D_TEXT:
+            copy = scene->addNewText(*static_cast<KOText*>(object));
+            break;
+        }
+        if (copy)
+            copy->setName(name.c_str());
+    }
+
+    m_selection.clear();
+    for (unsigned int i = first; i < scene->getObjectsNumber(); ++i)
+        m_selection.push_back(scene->getObjectByIndex(i));
+}
+
+void Editor::deleteSelection()
+{
+    saveSnapshot();
+    KScene* scene = m_level->getCurrentScene();
+    if (!scene)
+    {
+        m_selection.clear();
+        return;
+    }
+    // Deepest first: each object is deleted while its selected ancestors still hold it in place.
+    std::vector<KObject3d*> order = m_selection;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const KObject3d* a, const KObject3d* b) { return depthOf(a) > depthOf(b); });
+    m_selection.clear();
+    for (KObject3d* object : order)
+        scene->deleteObject(object);
+}
+
+void Editor::linkObjects(KObject3d* parent, KObject3d* child)
+{
+    if (!parent || !child)
+        return;
+    if (!child->linkTo(parent))
+        return;
+    KMatrix4x4 local = parent->getMatrix()->getInverse() * (*child->getMatrix());
+    setTransformFromMatrix(child, local);
+}
+
+void Editor::unlinkObject(KObject3d* currentParent, KObject3d* object)
+{
+    if (!currentParent || !object)
+        return;
+    object->unLink();
+    KMatrix4x4 world = *object->getMatrix();
+    setTransformFromMatrix(object, world);
+}

@@ -1,0 +1,224 @@
+// Editor: projects and levels, the window title, the renderer by name and the game plugin.
+#include "Editor.h"
+
+#include "EditorUi.h"
+#include "EditorWindowState.h"
+#include "Plugin.h"
+
+#include "KLevelFile.h"
+#include "KPackageManagerNPK.h"
+#include "ProjectInfo.h"
+
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KRenderer.h"
+#include "KRendererManager.h"
+#include "KScene.h"
+#include "KTools.h"
+
+namespace
+{
+const char* const SOURCE = "editorfltk/editor/EditorProject";
+const char* const PROJECT_EXTENSION = ".kproj";
+const char* const PROJECT_FOLDERS[] = {"levels", "maps", "meshs", "sounds", "scripts", "shaders", "fonts"};
+const char* const PLAYER_NAME = "KorvanePlayer";
+const char* const GAME_PLUGIN_NAME = "Game.so";
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Frees the package of the previous project, so the next one reads its own files.
+void unmountPackage(KPackageManagerNPK* manager)
+{
+    if (manager && manager->getMountedPackage())
+        manager->unmountPackage(manager->getMountedPackage());
+}
+}
+
+std::string Editor::getLevelName() const
+{
+    if (m_levelFile.empty())
+        return std::string();
+    return getLocalFilename(getRepertory(m_levelFile), m_levelFile);
+}
+
+void Editor::setTitleText(const std::string& title)
+{
+    m_title = title;
+    m_titleChanged = true;
+}
+
+void Editor::updateTitle(const char* suffix)
+{
+    setTitleText("Korvane - " + m_projectFile + " - " + getLevelName() + (suffix ? suffix : ""));
+}
+
+bool Editor::newProject(const char* path)
+{
+    EditorWindowState* state = EditorWindowState::getInstance();
+    if (!path || !path[0])
+        return false;
+
+    std::string projectPath = path;
+    if (!endsWith(projectPath, PROJECT_EXTENSION))
+        projectPath += PROJECT_EXTENSION;
+
+    ProjectInfo info;
+    if (!info.write(projectPath.c_str()))
+    {
+        KLog::m_string = "Could not write the project file " + projectPath;
+        KLog::log(K_LOG_ERROR, "Editor::newProject", SOURCE, __LINE__);
+        return false;
+    }
+
+    std::string directory = getRepertory(projectPath);
+    for (const char* folder : PROJECT_FOLDERS)
+        createDirectory(getGlobalFilename(directory, folder).c_str());
+
+    // The player comes from the directory in use before the switch (the start directory or the
+    // previous project).
+    copyFile(getGlobalFilename(state->workingDirectory, PLAYER_NAME).c_str(),
+             getGlobalFilename(directory, PLAYER_NAME).c_str());
+
+    state->setWorkingDirectory(directory);
+    m_projectFile = projectPath;
+    m_levelFile.clear();
+    updateTitle(nullptr);
+
+    unmountPackage(m_packageManager);
+    clear();
+    start();
+    resetUndo();
+    newLevel();
+    loadGamePlugin();
+    return true;
+}
+
+bool Editor::openProject(const char* path)
+{
+    EditorWindowState* state = EditorWindowState::getInstance();
+    if (!path || !path[0])
+        return false;
+
+    ProjectInfo info;
+    if (!info.read(path))
+    {
+        KLog::m_string = std::string("Could not read the project file ") + path;
+        KLog::log(K_LOG_WARNING, "Editor::openProject", SOURCE, __LINE__);
+        return false;
+    }
+
+    std::string projectPath = path;
+    std::string directory = getRepertory(projectPath);
+    state->setWorkingDirectory(directory);
+    m_projectFile = projectPath;
+
+    unmountPackage(m_packageManager);
+    clear();
+    start();
+    loadGamePlugin();
+
+    setRendererByName(info.renderer.c_str());
+
+    if (KPackageManager* manager = KEngine::getInstance()->getPackageManager())
+    {
+        std::string packageName = getLocalFilename(directory, projectPath);
+        size_t extension = packageName.find(PROJECT_EXTENSION);
+        if (extension != std::string::npos)
+            packageName = packageName.substr(0, extension) + ".npk";
+        std::string packagePath = getGlobalFilename(directory, packageName);
+        if (isFileExist(packagePath.c_str()))
+            manager->loadPackage(packagePath.c_str());
+    }
+
+    // The previous project's snapshots must not be reachable from this one.
+    resetUndo();
+    if (info.startLevel.empty() || !loadLevel(info.startLevel.c_str()))
+        newLevel();
+    return true;
+}
+
+void Editor::newLevel()
+{
+    resetView();
+    m_level->clear();
+    m_level->addNewScene()->setName("Scene-1");
+    m_levelFile.clear();
+    updateTitle(nullptr);
+}
+
+bool Editor::loadLevel(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    if (!KEngine::getInstance()->getLevelLoader()->loadData(path, m_level))
+        return false;
+
+    m_levelFile = path;
+    resetView();
+    if (KScene* scene = m_level->getCurrentScene())
+        scene->updateObjectsMatrices();
+    resetUndo();
+    updateTitle(nullptr);
+    return true;
+}
+
+bool Editor::saveLevel()
+{
+    if (m_levelFile.empty() || !xmlLevelSave(m_level, m_levelFile.c_str()))
+    {
+        std::string text = "Could not save the level to \"" + m_levelFile + "\"";
+        KLog::m_string = text;
+        KLog::log(K_LOG_ERROR, "Editor::saveLevel", SOURCE, __LINE__);
+        // The level on disk is not the one in the editor: keep showing unsaved changes.
+        updateTitle(" *");
+        if (m_ui)
+            m_ui->alert(text);
+        else
+            EditorUi().alert(text);
+        return false;
+    }
+
+    ProjectInfo info;
+    if (m_renderer && m_renderer->getName())
+        info.renderer = m_renderer->getName();
+    info.startLevel = m_levelFile;
+    // Without a project there is no project file to write.
+    if (!m_projectFile.empty() && !info.write(m_projectFile.c_str()))
+    {
+        KLog::m_string = "Could not write the project file " + m_projectFile;
+        KLog::log(K_LOG_WARNING, "Editor::saveLevel", SOURCE, __LINE__);
+    }
+
+    updateTitle(nullptr);
+    return true;
+}
+
+void Editor::setRendererByName(const char* name)
+{
+    KEngine* engine = KEngine::getInstance();
+    KRendererCreator* creator = engine->getRendererManager()->getRendererByName(name);
+    if (!creator)
+        return;
+    KRenderer* renderer = creator->getNewRenderer();
+    if (!renderer)
+        return;
+    if (m_renderer)
+    {
+        engine->setRenderer(nullptr);
+        m_renderer->destroy();
+    }
+    m_renderer = renderer;
+    engine->setRenderer(m_renderer);
+}
+
+void Editor::loadGamePlugin()
+{
+    std::string path = getGlobalFilename(EditorWindowState::getInstance()->workingDirectory, GAME_PLUGIN_NAME);
+    delete m_gamePlugin;
+    m_gamePlugin = new Plugin();
+    m_gamePlugin->load(path);
+}

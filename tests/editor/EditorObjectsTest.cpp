@@ -1,0 +1,276 @@
+// Object creation, names, duplicate and delete, links that keep the world transform; the undo ring.
+#include "EditorTestSupport.h"
+
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KOEntity.h"
+#include "KOLight.h"
+#include "KScene.h"
+#include "KTools.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ktest;
+
+#include <cstdio>
+
+namespace
+{
+// A fresh empty level for each test.
+Editor* freshEditor()
+{
+    Editor* editor = edtest::editor();
+    if (editor)
+    {
+        editor->newLevel();
+        editor->resetUndo();
+    }
+    return editor;
+}
+
+KScene* scene(Editor* editor)
+{
+    return editor->getLevel()->getCurrentScene();
+}
+
+std::vector<std::string> names(KScene* scene)
+{
+    std::vector<std::string> list;
+    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
+        list.push_back(scene->getObjectByIndex(i)->getName());
+    return list;
+}
+
+void expectNear(const KVector3& a, const KVector3& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+}
+
+TEST(EditorObjects, UniqueNamesFillTheFirstGapWithExactComparison)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    struct Case
+    {
+        std::vector<const char*> existing;
+        const char* expected;
+    } cases[] = {
+        {{}, "Entity0"},
+        {{"Entity0", "Entity2"}, "Entity1"},
+        {{"Entity0", "Entity1", "Entity2"}, "Entity3"},
+        {{"Entity2", "Entity1", "Entity0"}, "Entity3"},
+        {{"entity0", "Entity00", "Entity0 "}, "Entity0"},
+        {{"", "Entity0"}, "Entity1"},
+    };
+    for (const Case& c : cases)
+    {
+        editor->newLevel();
+        for (const char* name : c.existing)
+            scene(editor)->addNewLight()->setName(name);
+        std::string name = "Entity0";
+        editor->makeUniqueName("Entity", &name);
+        EXPECT_EQ(name, c.expected);
+    }
+}
+
+TEST(EditorObjects, AddedObjectsAreNamedPlacedAndSelectedAlone)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    ASSERT_TRUE(editor->addEntity("gui/meshs/box.mesh"));
+    editor->setSelectionCenter(KVector3(1.0f, 2.0f, 3.0f));
+    editor->addLight();
+    editor->addCamera();
+    EXPECT_FALSE(editor->addEntity("gui/meshs/missing.mesh"));
+    EXPECT_FALSE(editor->addEntity(nullptr));
+    EXPECT_FALSE(editor->addSound("missing.wav"));
+    EXPECT_FALSE(editor->addText("missing.ttf"));
+
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Entity0", "Light0", "Camera0"}));
+    ASSERT_EQ(editor->getSelection().size(), 1u);
+    KObject3d* camera = editor->getSelection()[0];
+    EXPECT_STREQ(camera->getName(), "Camera0");
+    expectNear(camera->getPosition(), KVector3(1.0f, 2.0f, 3.0f));
+    expectNear(camera->getEulerRotation(), KVector3(90.0f, 0.0f, 0.0f));
+    EXPECT_EQ(scene(editor)->getLightByIndex(0)->getRadius(), 1000.0f);
+    expectNear(scene(editor)->getObjectByIndex(0)->getPosition(), KVector3(0.0f, 0.0f, 0.0f));
+    // Adding a light and a camera take snapshots; the entity's is the menu's.
+    EXPECT_EQ(editor->getUndoCount(), 2);
+}
+
+TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    editor->addLight();
+    KObject3d* light = editor->getSelection()[0];
+    ASSERT_TRUE(editor->addEntity("gui/meshs/box.mesh"));
+    KObject3d* entity = editor->getSelection()[0];
+    entity->setPosition(KVector3(5.0f, 0.0f, 0.0f));
+    entity->updateMatrix();
+
+    // Light first, then the entity: the copies follow that order.
+    editor->setSelection({light, entity});
+    editor->duplicateSelection();
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Entity0", "Light1", "Entity1"}));
+    ASSERT_EQ(editor->getSelection().size(), 2u);
+    EXPECT_STREQ(editor->getSelection()[0]->getName(), "Light1");
+    EXPECT_STREQ(editor->getSelection()[1]->getName(), "Entity1");
+    expectNear(editor->getSelection()[1]->getPosition(), KVector3(5.0f, 0.0f, 0.0f));
+
+    // A parent selected before its child and grand-child: all go, children first.
+    KObject3d* child = editor->getSelection()[1];
+    KObject3d* grandChild = scene(editor)->addNewLight();
+    ASSERT_TRUE(child->linkTo(light));
+    ASSERT_TRUE(grandChild->linkTo(child));
+    editor->setSelection({light, grandChild, child});
+    editor->deleteSelection();
+    EXPECT_TRUE(editor->getSelection().empty());
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Entity0", "Light1"}));
+
+    editor->deleteSelection();
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 2u);
+}
+
+TEST(EditorObjects, LinkAndUnlinkKeepTheWorldTransform)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    KScene* s = scene(editor);
+    KObject3d* parent = s->addNewLight();
+    KObject3d* child = s->addNewLight();
+    parent->setPosition(KVector3(10.0f, 0.0f, 0.0f));
+    parent->setEulerRotation(KVector3(0.0f, 0.0f, 90.0f));
+    parent->setScale(KVector3(2.0f, 2.0f, 2.0f));
+    parent->updateMatrix();
+    child->setPosition(KVector3(10.0f, 4.0f, 0.0f));
+    child->setScale(KVector3(2.0f, 2.0f, 2.0f));
+    child->updateMatrix();
+    KMatrix4x4 world = *child->getMatrix();
+
+    editor->linkObjects(parent, child);
+    EXPECT_EQ(child->getParent(), parent);
+    expectNear(child->getScale(), KVector3(1.0f, 1.0f, 1.0f));
+    expectNear(child->getPosition(), KVector3(2.0f, 0.0f, 0.0f));
+    expectNear(child->getEulerRotation(), KVector3(0.0f, 0.0f, -90.0f));
+    child->updateMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(child->getMatrix()->entries[i], world.entries[i], 1e-4f) << i;
+
+    editor->unlinkObject(parent, child);
+    EXPECT_EQ(child->getParent(), nullptr);
+    expectNear(child->getScale(), KVector3(2.0f, 2.0f, 2.0f));
+    expectNear(child->getPosition(), KVector3(10.0f, 4.0f, 0.0f));
+    expectNear(child->getEulerRotation(), KVector3(0.0f, 0.0f, 0.0f));
+
+    editor->unlinkObject(nullptr, child);
+    editor->linkObjects(child, child);
+    EXPECT_EQ(child->getParent(), nullptr);
+}
+
+TEST(EditorUndo, WorkedSequence)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    editor->undo();
+    editor->redo();
+    EXPECT_EQ(editor->getUndoIndex(), 0);
+
+    // Change A: a light, preceded by a snapshot of the empty state S0.
+    editor->addLight();
+    EXPECT_EQ(editor->getUndoIndex(), 1);
+    EXPECT_EQ(editor->getUndoCount(), 1);
+    EXPECT_EQ(editor->getRedoLimit(), 1);
+
+    editor->undo();
+    EXPECT_EQ(editor->getUndoIndex(), 0);
+    EXPECT_EQ(editor->getUndoCount(), 0);
+    EXPECT_EQ(editor->getRedoLimit(), 2);
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
+    EXPECT_TRUE(isFileExist(editor->getSnapshotPath(1).c_str()));
+
+    editor->redo();
+    EXPECT_EQ(editor->getUndoIndex(), 1);
+    EXPECT_EQ(editor->getUndoCount(), 1);
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0"}));
+    editor->redo();
+    EXPECT_EQ(editor->getUndoIndex(), 1);
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 1u);
+}
+
+TEST(EditorUndo, TwoChangesBackAndForthAndANewChangeEndsRedo)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    editor->addLight();
+    editor->addCamera();
+    editor->undo();
+    editor->undo();
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
+    editor->redo();
+    editor->redo();
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Camera0"}));
+
+    editor->undo();
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0"}));
+    editor->addLight();
+    EXPECT_EQ(editor->getRedoLimit(), editor->getUndoCount());
+    editor->redo();
+    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Light1"}));
+}
+
+TEST(EditorUndo, FortySnapshotsUndoNeverPastTheNewest32)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    for (int i = 0; i < 40; ++i)
+        editor->addLight();
+    EXPECT_EQ(editor->getUndoCount(), 32);
+    EXPECT_EQ(editor->getUndoIndex(), 40 % 32);
+    int undos = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        unsigned int before = scene(editor)->getObjectsNumber();
+        editor->undo();
+        if (scene(editor)->getObjectsNumber() != before)
+            undos++;
+    }
+    // The present state took one slot, so 31 steps back remain: 40 - 31 = 9 lights.
+    EXPECT_EQ(undos, 31);
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 9u);
+    EXPECT_EQ(editor->getUndoCount(), 0);
+}
+
+TEST(EditorUndo, UnwritableSnapshotDoesNotAdvanceTheRing)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    editor->addLight();
+    std::string directory = editor->getUndoDirectory();
+    std::string moved = directory + "-away";
+    ASSERT_EQ(std::rename(directory.c_str(), moved.c_str()), 0);
+    EXPECT_FALSE(editor->saveSnapshot());
+    editor->addLight();
+    ASSERT_EQ(std::rename(moved.c_str(), directory.c_str()), 0);
+    EXPECT_EQ(editor->getUndoIndex(), 1);
+    EXPECT_EQ(editor->getUndoCount(), 1);
+    // Undo returns to the last state that was really recorded.
+    editor->undo();
+    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
+}
+
+TEST(EditorUndo, SnapshotMarksTheTitleOnlyWithALevelFile)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    editor->saveSnapshot();
+    EXPECT_EQ(editor->getTitle().substr(editor->getTitle().size() - 2), "- ");
+    editor->setLevelFile("/somewhere/a.level");
+    editor->saveSnapshot();
+    EXPECT_EQ(editor->getTitle().substr(editor->getTitle().size() - 9), "a.level *");
+    editor->setLevelFile("");
+}

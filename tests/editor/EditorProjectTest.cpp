@@ -1,0 +1,197 @@
+// Projects and levels: layout, names, title, package, save and reopen, failures.
+#include "EditorTestSupport.h"
+
+#include "EditorWindowState.h"
+#include "KPackageManagerNPK.h"
+#include "KWinContext.h"
+#include "ProjectInfo.h"
+
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KOLight.h"
+#include "KScene.h"
+#include "KTools.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ktest;
+
+TEST(EditorProject, NewProjectLayoutWithOrWithoutExtension)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    for (const char* name : {"demo", "demo.kproj"})
+    {
+        ScratchDir dir;
+        // The player is copied from the directory in use before the switch.
+        ScratchDir start;
+        writeFile(start.file("KorvanePlayer"), "player");
+        EditorWindowState::getInstance()->setWorkingDirectory(start.path() + "/");
+
+        ASSERT_TRUE(editor->newProject(dir.file(name).c_str()));
+        EXPECT_EQ(editor->getProjectFile(), dir.file("demo.kproj"));
+        EXPECT_TRUE(isFileExist(dir.file("demo.kproj").c_str()));
+        EXPECT_FALSE(isFileExist(dir.file("demo.kproj.kproj").c_str()));
+        for (const char* folder : {"levels", "maps", "meshs", "sounds", "scripts", "shaders", "fonts"})
+            EXPECT_TRUE(isDirectory(dir.file(folder).c_str())) << folder;
+        EXPECT_EQ(readFile(dir.file("KorvanePlayer")), "player");
+        EXPECT_EQ(EditorWindowState::getInstance()->workingDirectory, dir.path() + "/");
+        EXPECT_STREQ(editor->getSystemContext()->getWorkingDirectory(), (dir.path() + "/").c_str());
+        EXPECT_EQ(editor->getLevelFile(), "");
+        EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("demo.kproj") + " - ");
+        EXPECT_TRUE(editor->isTitleChanged());
+        ASSERT_EQ(editor->getLevel()->getScenesNumber(), 1u);
+        EXPECT_STREQ(editor->getLevel()->getCurrentScene()->getName(), "Scene-1");
+    }
+}
+
+TEST(EditorProject, SaveThenReopenOpensTheSavedLevel)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    editor->addLight();
+    editor->setLevelFile(dir.file("levels/first.level"));
+    ASSERT_TRUE(editor->saveLevel());
+    EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("game.kproj") + " - first.level");
+    ProjectInfo info;
+    ASSERT_TRUE(info.read(dir.file("game.kproj").c_str()));
+    EXPECT_EQ(info.startLevel, dir.file("levels/first.level"));
+    EXPECT_EQ(info.renderer, "StandardRenderer");
+
+    editor->newLevel();
+    EXPECT_EQ(editor->getLevel()->getCurrentScene()->getObjectsNumber(), 0u);
+    EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("game.kproj") + " - ");
+
+    ASSERT_TRUE(editor->openProject(dir.file("game.kproj").c_str()));
+    EXPECT_EQ(editor->getLevelFile(), dir.file("levels/first.level"));
+    KScene* scene = editor->getLevel()->getCurrentScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getObjectsNumber(), 1u);
+    EXPECT_STREQ(scene->getObjectByIndex(0)->getName(), "Light0");
+    EXPECT_EQ(editor->getUndoCount(), 0);
+}
+
+TEST(EditorProject, FailedSaveIsReportedAndKeepsTheUnsavedMark)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    editor->setLevelFile(dir.file("no/such/dir/x.level"));
+    edtest::ui()->alerts.clear();
+    std::vector<KLogLine> lines;
+    KLog::setCapture(&lines);
+    EXPECT_FALSE(editor->saveLevel());
+    KLog::setCapture(nullptr);
+    EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("game.kproj") + " - x.level *");
+    ASSERT_EQ(edtest::ui()->alerts.size(), 1u);
+    EXPECT_NE(edtest::ui()->alerts[0].find("x.level"), std::string::npos);
+    bool logged = false;
+    for (const KLogLine& line : lines)
+        logged |= line.level == K_LOG_ERROR && line.function == "Editor::saveLevel";
+    EXPECT_TRUE(logged);
+    // The project file was not pointed at the unwritten level.
+    ProjectInfo info;
+    ASSERT_TRUE(info.read(dir.file("game.kproj").c_str()));
+    EXPECT_EQ(info.startLevel.find("x.level"), std::string::npos);
+}
+
+TEST(EditorProject, UnreadableProjectLeavesEverythingAsItWas)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    editor->addLight();
+    writeFile(dir.file("broken.kproj"), "not a project <<<");
+    std::string title = editor->getTitle();
+    std::string working = EditorWindowState::getInstance()->workingDirectory;
+    KScene* scene = editor->getLevel()->getCurrentScene();
+    int undoCount = editor->getUndoCount();
+
+    EXPECT_FALSE(editor->openProject(dir.file("broken.kproj").c_str()));
+    EXPECT_FALSE(editor->openProject(dir.file("missing.kproj").c_str()));
+    EXPECT_FALSE(editor->openProject(nullptr));
+    EXPECT_EQ(editor->getProjectFile(), dir.file("game.kproj"));
+    EXPECT_EQ(editor->getTitle(), title);
+    EXPECT_EQ(EditorWindowState::getInstance()->workingDirectory, working);
+    EXPECT_EQ(editor->getLevel()->getCurrentScene(), scene);
+    EXPECT_EQ(scene->getObjectsNumber(), 1u);
+    EXPECT_EQ(editor->getUndoCount(), undoCount);
+}
+
+TEST(EditorProject, PackageBesideTheProjectIsMountedAndUnmountedOnTheNextProject)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir a;
+    ScratchDir b;
+    ASSERT_TRUE(editor->newProject(a.file("demo").c_str()));
+    ASSERT_TRUE(editor->newProject(b.file("other").c_str()));
+
+    // demo.npk holds one file.
+    writeFile(a.file("readme.txt"), "inside");
+    KPackageManagerNPK* manager = editor->getPackageManager();
+    KPackage* package = manager->openPackage(a.file("demo.npk").c_str());
+    ASSERT_NE(package, nullptr);
+    ASSERT_NE(manager->addFileToPackage(a.file("readme.txt").c_str(), package, "readme.txt"), nullptr);
+    ASSERT_TRUE(manager->closePackage(package));
+
+    ASSERT_TRUE(editor->openProject(a.file("demo.kproj").c_str()));
+    EXPECT_NE(manager->getMountedPackage(), nullptr);
+    EXPECT_NE(manager->findEntity("readme.txt"), nullptr);
+
+    // Project B must not see A's files.
+    ASSERT_TRUE(editor->openProject(b.file("other.kproj").c_str()));
+    EXPECT_EQ(manager->getMountedPackage(), nullptr);
+    ASSERT_TRUE(editor->openProject(a.file("demo.kproj").c_str()));
+    EXPECT_NE(manager->getMountedPackage(), nullptr);
+    ASSERT_TRUE(editor->newProject(b.file("third").c_str()));
+    EXPECT_EQ(manager->getMountedPackage(), nullptr);
+}
+
+TEST(EditorProject, OpeningOrCreatingAProjectResetsTheUndoRing)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ASSERT_TRUE(editor->newProject(dir.file("one").c_str()));
+    editor->addLight();
+    editor->addLight();
+    ASSERT_EQ(editor->getUndoCount(), 2);
+    ASSERT_TRUE(editor->newProject(dir.file("two").c_str()));
+    EXPECT_EQ(editor->getUndoCount(), 0);
+    EXPECT_EQ(editor->getRedoLimit(), 0);
+    EXPECT_EQ(editor->getUndoIndex(), 0);
+    editor->addLight();
+    ASSERT_TRUE(editor->openProject(dir.file("one.kproj").c_str()));
+    EXPECT_EQ(editor->getUndoCount(), 0);
+    editor->undo();
+    EXPECT_EQ(editor->getLevel()->getCurrentScene()->getObjectsNumber(), 0u);
+}
+
+TEST(EditorProject, CommandLineProjectOpensOnTheFirstDrawOnly)
+{
+    EDTEST_REQUIRE_GL();
+    ScratchDir dir;
+    Editor* editor = edtest::editor();
+    ASSERT_TRUE(editor->newProject(dir.file("cli").c_str()));
+    edtest::destroyEditor();
+
+    EditorWindowState* state = EditorWindowState::getInstance();
+    state->commandLineProject = dir.file("cli.kproj");
+    editor = edtest::editor();
+    EXPECT_EQ(editor->getProjectFile(), "");
+    edtest::ui()->titles.clear();
+    editor->firstDraw();
+    EXPECT_EQ(editor->getProjectFile(), dir.file("cli.kproj"));
+    EXPECT_EQ(state->workingDirectory, dir.path() + "/");
+    editor->tick();
+    ASSERT_FALSE(edtest::ui()->titles.empty());
+    EXPECT_EQ(edtest::ui()->titles.back(), "Korvane - " + dir.file("cli.kproj") + " - ");
+    state->commandLineProject.clear();
+}

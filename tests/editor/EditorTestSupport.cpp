@@ -1,0 +1,117 @@
+#include "EditorTestSupport.h"
+
+#include "EditorWindowState.h"
+#include "GlTestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+GlTestWindow* s_window = nullptr;
+bool s_glTried = false;
+bool s_haveGl = false;
+RecordingUi s_ui;
+std::string s_temporaryDirectory;
+
+class EditorEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Child runs share the directory their parent chose.
+        if (const char* shared = std::getenv("KORVANE_EDITOR_TEST_TMP"))
+            s_temporaryDirectory = shared;
+        else
+        {
+            char pattern[] = "/tmp/korvane-editor-test-XXXXXX";
+            if (mkdtemp(pattern))
+                s_temporaryDirectory = pattern;
+        }
+        setenv("TMPDIR", s_temporaryDirectory.c_str(), 1);
+        chdir(edtest::dataDirectory().c_str());
+    }
+    void TearDown() override
+    {
+        edtest::destroyEditor();
+        if (!std::getenv("KORVANE_EDITOR_TEST_TMP") && !s_temporaryDirectory.empty())
+            std::system(("rm -rf '" + s_temporaryDirectory + "'").c_str());
+    }
+};
+
+testing::Environment* const s_environment = testing::AddGlobalTestEnvironment(new EditorEnvironment);
+}
+
+bool RecordingUi::makeViewportCurrent()
+{
+    if (!s_window)
+        return false;
+    s_window->make_current();
+    return true;
+}
+
+namespace edtest
+{
+bool haveGl()
+{
+    if (!s_glTried)
+    {
+        s_glTried = true;
+        s_window = new GlTestWindow(64);
+        s_haveGl = s_window->open();
+    }
+    return s_haveGl;
+}
+
+Editor* editor()
+{
+    if (!haveGl())
+        return nullptr;
+    Editor* editor = Editor::getExisting();
+    if (!editor)
+    {
+        s_window->make_current();
+        editor = Editor::getInstance();
+        editor->setUi(&s_ui);
+        EditorWindowState* state = EditorWindowState::getInstance();
+        state->viewportInitialised = true;
+        state->viewportWidth = 640;
+        state->viewportHeight = 480;
+    }
+    return editor;
+}
+
+RecordingUi* ui()
+{
+    return &s_ui;
+}
+
+void destroyEditor()
+{
+    if (s_window)
+        s_window->make_current();
+    Editor::destroyInstance();
+}
+
+const std::string& temporaryDirectory()
+{
+    return s_temporaryDirectory;
+}
+
+std::string dataDirectory()
+{
+    return std::string(KORVANE_SOURCE_DIR) + "/data";
+}
+
+std::string selfCommand(const std::string& filter, const std::string& environment)
+{
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    self[length > 0 ? length : 0] = 0;
+    return "env KORVANE_EDITOR_TEST_TMP='" + s_temporaryDirectory + "' " + environment + " '" + self +
+           "' --gtest_filter='" + filter + "' >/dev/null 2>&1";
+}
+}

@@ -1,0 +1,48 @@
+// Shared set-up of the editor tests: a private temporary directory (TMPDIR) for the undo ring,
+// the source tree's data folder as current directory (gui/meshs is found there), one real GL
+// window whose context stays current, and an EditorUi that records what the editor reports.
+#pragma once
+
+#include "Editor.h"
+#include "EditorUi.h"
+
+#include <string>
+#include <vector>
+
+class RecordingUi : public EditorUi
+{
+public:
+    void alert(const std::string& text) override { alerts.push_back(text); }
+    void setTitle(const std::string& title) override { titles.push_back(title); }
+    void redrawViewport() override { redraws++; }
+    bool makeViewportCurrent() override;
+
+    std::vector<std::string> alerts;
+    std::vector<std::string> titles;
+    int redraws = 0;
+};
+
+namespace edtest
+{
+// False when there is no display (the tests then skip).
+bool haveGl();
+// The editor, built on first use with the recording UI and its viewport marked drawn.
+Editor* editor();
+RecordingUi* ui();
+// Destroys the editor (the next editor() builds a new one).
+void destroyEditor();
+// The private temporary directory the undo ring lives in.
+const std::string& temporaryDirectory();
+// The data folder of the source tree (current directory of the tests).
+std::string dataDirectory();
+// Runs this test program again with the filter and extra environment ("A=1 B=2"); returns
+// its exit status. background: started with '&' (the command returns at once).
+std::string selfCommand(const std::string& filter, const std::string& environment);
+}
+
+#define EDTEST_REQUIRE_GL()                        \
+    do                                             \
+    {                                              \
+        if (!edtest::haveGl())                     \
+            GTEST_SKIP() << "no X display for GL"; \
+    } while (0)
