@@ -992,3 +992,8 @@ void KGLContext::setBlendMode(K_BLEND_MODES mode)
     default: break;
     }
 }
+
+void KGLContext::setWireframe(bool wireframe)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}

@@ -189,6 +189,10 @@ public:
     void disableBlending() override;
     void setBlendMode(K_BLEND_MODES mode) override;
 
+    // Not part of the engine interface: the editor draws wireframes (inactive and invisible
+    // entities) with both faces as lines; false returns to filled polygons.
+    void setWireframe(bool wireframe);
+
     // Number of fixed-function lights the cache keeps.
     static constexpr unsigned int MAX_LIGHTS = 8;
     // Most attachments setDrawBuffers passes on.

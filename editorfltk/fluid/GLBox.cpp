@@ -1,0 +1,199 @@
+#include "GLBox.h"
+
+#include "DialogUi.h"
+#include "EditorWindow.h"
+#include "ObjectPanels.h"
+
+#include "Editor.h"
+#include "EditorWindowState.h"
+#include "MouseState.h"
+
+#include "KEngine.h"
+#include "KInputContext.h"
+#include "KLevel.h"
+#include "KObject3d.h"
+#include "KScene.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Tree.H>
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+KInputContext* inputContext()
+{
+    return KEngine::getInstance()->getInputContext();
+}
+
+void redrawSpecialPage()
+{
+    if (Fl_Tabs* page = EditorWindow::getInstance()->specialPage)
+        page->redraw();
+}
+}
+
+GLBox::GLBox(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
+{
+    mode(FL_RGB | FL_ALPHA | FL_DOUBLE | FL_DEPTH | FL_STENCIL);
+}
+
+bool GLBox::isKeyDown(int key) const
+{
+    return Fl::get_key(key) != 0;
+}
+
+void GLBox::draw()
+{
+    Editor* editor = Editor::getInstance();
+    if (!m_initialised)
+    {
+        // The first draw may open the command-line project: its alerts need the window's dialogs.
+        if (!editor->getUi())
+            editor->setUi(EditorWindow::getInstance()->ui);
+        editor->firstDraw();
+        m_initialised = true;
+    }
+    EditorWindowState* state = EditorWindowState::getInstance();
+    state->viewportWidth = w();
+    state->viewportHeight = h();
+    KEngine::getInstance()->updateRequests();
+    editor->drawFrame();
+    // Fl_Gl_Window swaps the buffers after draw().
+}
+
+void GLBox::selectUnderMouse()
+{
+    Editor* editor = Editor::getInstance();
+    KScene* scene = editor->getLevel() ? editor->getLevel()->getCurrentScene() : nullptr;
+    editor->selectObjects(scene, Fl::event_state(FL_SHIFT) != 0);
+
+    if (Fl_Tree* tree = EditorWindow::getInstance()->sceneTree)
+    {
+        tree->deselect_all(nullptr, 1);
+        g_fullRefresh = true;
+        Fl_Tree_Item* root = tree->root();
+        for (Fl_Tree_Item* item = tree->first(); item && !editor->getSelection().empty(); item = tree->next(item))
+        {
+            if (item == root)
+                continue;
+            const char* name = editor->getSelection()[0]->getName();
+            if (item->label() && std::strcmp(item->label(), name) == 0)
+                tree->select(item, 1);
+        }
+    }
+    redraw();
+    redrawSpecialPage();
+}
+
+void GLBox::synchroniseLetters()
+{
+    KInputContext* input = inputContext();
+    if (!input)
+        return;
+    for (char c = 'A'; c <= 'Z'; ++c)
+    {
+        char name[2] = {c, 0};
+        // FLTK names letter keys by their lower-case character.
+        if (isKeyDown(std::tolower((unsigned char)c)))
+            input->downKey(name);
+        else
+            input->upKey(name);
+    }
+}
+
+int GLBox::commonTail(int event)
+{
+    // Re-selecting the tree item refreshes the property fields while a drag changes the object.
+    Fl_Tree* tree = EditorWindow::getInstance()->sceneTree;
+    if (tree)
+        if (Fl_Tree_Item* item = tree->first_selected_item())
+        {
+            g_fullRefresh = false;
+            tree->deselect(item, 1);
+            tree->select(item, 1);
+            g_fullRefresh = true;
+            redrawSpecialPage();
+        }
+    return Fl_Gl_Window::handle(event);
+}
+
+int GLBox::handle(int event)
+{
+    switch (event)
+    {
+    case FL_PUSH:
+        take_focus();
+        m_lastMouseX = Fl::event_x();
+        m_lastMouseY = Fl::event_y();
+        MouseState::getInstance()->update((float)m_lastMouseX, (float)m_lastMouseY);
+        if (Fl::event_button() == FL_LEFT_MOUSE)
+            selectUnderMouse();
+        return 1;
+
+    case FL_DRAG:
+    {
+        Editor* editor = Editor::getInstance();
+        int x = Fl::event_x();
+        int y = Fl::event_y();
+        if (Fl::event_state(FL_BUTTON3))
+            editor->rotateCamera((float)(m_lastMouseX - x), (float)(m_lastMouseY - y));
+        MouseState::getInstance()->update((float)x, (float)y);
+        m_lastMouseX = x;
+        m_lastMouseY = y;
+        if (Fl::event_state(FL_BUTTON1))
+            editor->transformSelection();
+        redraw();
+        return commonTail(event);
+    }
+
+    case FL_MOVE:
+        m_lastMouseX = Fl::event_x();
+        m_lastMouseY = Fl::event_y();
+        MouseState::getInstance()->update((float)m_lastMouseX, (float)m_lastMouseY);
+        return commonTail(event);
+
+    case FL_MOUSEWHEEL:
+        Editor::getInstance()->moveCameraByWheel((float)Fl::event_dy());
+        redraw();
+        return 1;
+
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        if (Editor* editor = Editor::getExisting())
+            editor->setViewportFocus(event == FL_FOCUS);
+        else
+            EditorWindowState::getInstance()->viewportHasFocus = event == FL_FOCUS;
+        return 1;
+
+    case FL_KEYDOWN:
+    {
+        // Ctrl+letter belongs to the menu shortcuts.
+        if (Fl::focus() != this || Fl::event_state(FL_CTRL))
+            return 0;
+        const char* text = Fl::event_text();
+        unsigned char first = (text && Fl::event_length() > 0) ? (unsigned char)text[0] : 0;
+        if (first)
+        {
+            char name[2] = {(char)std::toupper(first), 0};
+            if (KInputContext* input = inputContext())
+                input->downKey(name);
+        }
+        synchroniseLetters();
+        Fl_Gl_Window::handle(event);
+        return std::isalpha(first) ? 1 : 0;
+    }
+
+    case FL_KEYUP:
+        if (Fl::focus() != this)
+            return 0;
+        synchroniseLetters();
+        Fl_Gl_Window::handle(event);
+        return 1;
+
+    default:
+        return commonTail(event);
+    }
+}

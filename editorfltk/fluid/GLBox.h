@@ -1,0 +1,40 @@
+// GLBox: the OpenGL viewport of the main window. It only adapts FLTK events to the editor core:
+// right drags and the wheel move the editor camera, a left press selects or grabs the gizmo, left
+// drags transform the selection, letters reach the engine's input context (the editor's timer
+// polls them), and focus changes reach the editor. Each draw lets the engine perform a requested
+// level change and then has the editor draw its frame. It keeps the scene tree and the "Special"
+// page in step with the selection.
+//
+// Ownership: the widget belongs to its FLTK parent; the editor, its camera and selection belong to
+// the editor core. The editor is built on the first draw, with this widget's context current.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <FL/Fl_Gl_Window.H>
+
+class GLBox : public Fl_Gl_Window
+{
+public:
+    GLBox(int x, int y, int w, int h, const char* label = nullptr);
+
+    void draw() override;
+    int handle(int event) override;
+
+    bool isInitialised() const { return m_initialised; }
+    int getLastMouseX() const { return m_lastMouseX; }
+    int getLastMouseY() const { return m_lastMouseY; }
+
+protected:
+    // Whether the key (an FLTK key code) is physically down now.
+    virtual bool isKeyDown(int key) const;
+
+private:
+    void selectUnderMouse();
+    void synchroniseLetters();
+    int commonTail(int event);
+
+    bool m_initialised = false;
+    int m_lastMouseX = 0;
+    int m_lastMouseY = 0;
+};
