@@ -10,6 +10,8 @@
 #include "KVector3.h"
 #include "KVector4.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,26 @@ bool put(KFile* file, const char* text)
 }
 
 } // namespace
+
+size_t xmlFormatFloat(char* buffer, size_t size, float value)
+{
+    // Correctly rounded fixed notation with six decimals is what "%f" prints; to_chars gives the
+    // same digits several times faster, which matters for levels and meshes of many numbers.
+    if (std::isfinite(value))
+    {
+        std::to_chars_result result = std::to_chars(buffer, buffer + size, (double)value, std::chars_format::fixed, 6);
+        if (result.ec == std::errc())
+            return (size_t)(result.ptr - buffer);
+    }
+    int n = snprintf(buffer, size, "%f", (double)value);
+    return n < 0 ? 0 : ((size_t)n < size ? (size_t)n : size - 1);
+}
+
+size_t xmlFormatInt(char* buffer, size_t size, int value)
+{
+    std::to_chars_result result = std::to_chars(buffer, buffer + size, value);
+    return result.ec == std::errc() ? (size_t)(result.ptr - buffer) : 0;
+}
 
 void xmlEncodeString(std::string* out, const char* text)
 {
@@ -117,13 +139,23 @@ bool xmlWriteBool(KFile* file, const char* name, bool value, const char* suffix)
 
 bool xmlWriteInt(KFile* file, const char* name, int value, const char* suffix)
 {
-    bool ok = K_fprintf(file, "%s=\"%d\"", name, value) >= 0;
+    std::string text(name);
+    text.append("=\"");
+    char buffer[32];
+    text.append(buffer, xmlFormatInt(buffer, sizeof(buffer), value));
+    text.push_back('"');
+    bool ok = put(file, text.data(), text.size());
     return put(file, suffix) && ok;
 }
 
 bool xmlWriteFloat(KFile* file, const char* name, float value, const char* suffix)
 {
-    bool ok = K_fprintf(file, "%s=\"%f\"", name, value) >= 0;
+    std::string text(name);
+    text.append("=\"");
+    char buffer[400];
+    text.append(buffer, xmlFormatFloat(buffer, sizeof(buffer), value));
+    text.push_back('"');
+    bool ok = put(file, text.data(), text.size());
     return put(file, suffix) && ok;
 }
 
@@ -132,11 +164,12 @@ bool xmlWriteFloats(KFile* file, const char* name, const float* values, unsigned
 {
     std::string text(name);
     text.append("=\"");
-    char buffer[64];
+    char buffer[400];
     for (unsigned int i = 0; i < count; i++)
     {
-        snprintf(buffer, sizeof(buffer), i ? " %f" : "%f", values[i]);
-        text.append(buffer);
+        if (i)
+            text.push_back(' ');
+        text.append(buffer, xmlFormatFloat(buffer, sizeof(buffer), values[i]));
     }
     text.push_back('"');
     bool ok = put(file, text.data(), text.size());

@@ -6,6 +6,7 @@
 // Every routine returns false when a write failed. The stream's error flag is sticky, so a writer
 // may also print on and let KSafeFile::commit report the failure once at the end.
 #pragma once
+#include <cstddef>
 #include <string>
 
 class KFile;
@@ -14,6 +15,12 @@ class KVariable;
 // Appends text to out with the five standard entities and characters below 32 as "&#xHH;".
 // Bytes are compared unsigned, so UTF-8 passes through unchanged.
 void xmlEncodeString(std::string* out, const char* text);
+
+// Writes value as "%f" would (six decimals, a point) into buffer and returns the length written.
+// buffer should hold 400 bytes: the widest float in fixed notation is about 50 digits long.
+size_t xmlFormatFloat(char* buffer, size_t size, float value);
+// Writes value as "%d" would and returns the length written (0 when it does not fit).
+size_t xmlFormatInt(char* buffer, size_t size, int value);
 
 bool xmlOpenElement(KFile* file, const char* name, unsigned int tabs, const char* suffix);
 bool xmlCloseElement(KFile* file, const char* name, unsigned int tabs, const char* suffix);

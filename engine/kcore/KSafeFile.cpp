@@ -37,6 +37,8 @@ bool KSafeFile::open(const char* target, const char* mode)
         m_tempPath.clear();
         return false;
     }
+    // Level and mesh writers issue many small writes: a large buffer keeps them out of the kernel.
+    setvbuf(m_file->getFilePointer(), nullptr, _IOFBF, 1 << 18);
     return true;
 }
 

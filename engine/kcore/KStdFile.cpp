@@ -53,14 +53,15 @@ size_t KStdFile::read(void* dest, size_t size, size_t count)
 {
     if (!m_file || !dest)
         return 0;
-    return fread(dest, size, count, m_file);
+    // The engine runs its file work on one thread, so the unlocked forms are safe and cheaper.
+    return fread_unlocked(dest, size, count, m_file);
 }
 
 size_t KStdFile::write(const void* data, size_t size, size_t count)
 {
     if (!m_file || !data)
         return 0;
-    return fwrite(data, size, count, m_file);
+    return fwrite_unlocked(data, size, count, m_file);
 }
 
 int KStdFile::vprint(const char* format, va_list args)

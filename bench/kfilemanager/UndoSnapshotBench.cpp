@@ -1,0 +1,99 @@
+// An undo snapshot (the level writer run on the whole level) of a 10,000-object level, against
+// the limit: writing the same bytes to a file with one fwrite. Both are timed in every iteration;
+// the reported ratio is median(snapshot) / median(limit).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KLevelFile.h"
+#include "KOCamera.h"
+#include "KOLight.h"
+#include "KOText.h"
+#include "KScene.h"
+#include "KVector3.h"
+
+namespace {
+
+constexpr int OBJECTS = 10000;
+
+void fillLevel(KLevel* level)
+{
+    KScene* scene = level->addNewScene();
+    scene->setName("Scene-1");
+    for (int i = 0; i < OBJECTS; i++)
+    {
+        KObject3d* object = nullptr;
+        switch (i % 3)
+        {
+        case 0: object = scene->addNewLight(); break;
+        case 1: object = scene->addNewCamera(); break;
+        default: object = scene->addNewText(nullptr); break;
+        }
+        object->setName(("Object" + std::to_string(i)).c_str());
+        object->setPosition(KVector3(i * 0.5f, i * 0.25f, 1.0f));
+        object->setEulerRotation(KVector3(10.0f, 20.0f, float(i % 360)));
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_UndoSnapshot(benchmark::State& state)
+{
+    char dirTemplate[] = "/tmp/korvane-undo-bench-XXXXXX";
+    std::string dir = mkdtemp(dirTemplate);
+    std::string snapshot = dir + "/0.level";
+    std::string plain = dir + "/plain.level";
+
+    KLevel level;
+    KEngine::getInstance()->setLevel(&level);
+    fillLevel(&level);
+    xmlLevelSave(&level, snapshot.c_str());
+    std::ifstream in(snapshot, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+
+    std::vector<double> snapshotTimes, limitTimes;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        bool saved = xmlLevelSave(&level, snapshot.c_str());
+        auto t1 = std::chrono::steady_clock::now();
+        FILE* file = std::fopen(plain.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!saved)
+            state.SkipWithError("the level could not be written");
+        snapshotTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
+        limitTimes.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    double limit = median(limitTimes);
+    state.counters["ratio"] = limit > 0.0 ? median(snapshotTimes) / limit : 0.0;
+    state.counters["goal"] = 3.0;
+    state.counters["limit_ms"] = limit * 1e3;
+    state.counters["bytes"] = double(text.size());
+
+    KEngine::getInstance()->setLevel(nullptr);
+    unlink(snapshot.c_str());
+    unlink(plain.c_str());
+    rmdir(dir.c_str());
+}
+
+} // namespace
+
+BENCHMARK(BM_UndoSnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
