@@ -1,22 +1,31 @@
 // korvane-editor [project.kproj]: the editor program. It records the start directory, changes to
 // the executable's directory (the editor's own data, gui/meshs, is read from there), refuses to
-// start when a helper mesh is missing, shows the main window with the viewport and runs the
-// event loop with the editor timer.
+// start when a helper mesh is missing, shows the main window (MainWindow) with the real dialog
+// interface and the publisher behind "Publish", and runs the event loop with the editor timer.
 #include <epoxy/gl.h>
 
 #include "Editor.h"
 #include "EditorUi.h"
 #include "EditorWindowState.h"
+#include "FltkEditorUi.h"
+#include "MainWindow.h"
+#include "MenuCallbacks.h"
 
-#include "KEngine.h"
-#include "KLevel.h"
-#include "KRenderingContext.h"
-#include "KScene.h"
+#if __has_include("KPublisher.h")
+#include "KPublisher.h"
+#define KORVANE_HAVE_PUBLISHER 1
+#endif
+
+// Publishing from the command line (korvane-editor --publish game.kproj), without any window.
+#if __has_include("KPublishCommandLine.h")
+#include "KPublishCommandLine.h"
+#define KORVANE_HAVE_COMMAND_LINE_PUBLISH 1
+#endif
+
 #include "KTools.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Gl_Window.H>
 #include <FL/fl_ask.H>
 
 #include <clocale>
@@ -26,59 +35,6 @@
 
 namespace
 {
-// Clears the frame and draws the current scene through the editor camera (the editor view's
-// overlays come with the full viewport).
-void drawScene(Editor* editor)
-{
-    KEngine* engine = KEngine::getInstance();
-    KRenderingContext* render = engine->getRenderingContext();
-    EditorWindowState* state = EditorWindowState::getInstance();
-    engine->updateRequests();
-    render->setViewport(0, 0, state->viewportWidth, state->viewportHeight);
-    render->clear(K_COLOR_BUFFER | K_DEPTH_BUFFER);
-    KScene* scene = engine->getLevel() ? engine->getLevel()->getCurrentScene() : nullptr;
-    if (!scene)
-        return;
-    render->enableDepthTest();
-    editor->getCamera()->enable();
-    scene->draw(editor->getCamera());
-}
-
-// The viewport until the full widget is wired in: it runs the first-draw steps and draws frames.
-class Viewport : public Fl_Gl_Window
-{
-public:
-    Viewport(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
-    {
-        mode(FL_RGB | FL_ALPHA | FL_DOUBLE | FL_DEPTH | FL_STENCIL);
-    }
-
-    void draw() override
-    {
-        Editor* editor = Editor::getInstance();
-        if (!editor->getUi())
-            editor->setUi(ui);
-        editor->firstDraw();
-        EditorWindowState* state = EditorWindowState::getInstance();
-        state->viewportWidth = w();
-        state->viewportHeight = h();
-        drawScene(editor);
-    }
-
-    int handle(int event) override
-    {
-        if (event == FL_FOCUS || event == FL_UNFOCUS)
-        {
-            if (Editor* editor = Editor::getExisting())
-                editor->setViewportFocus(event == FL_FOCUS);
-            return 1;
-        }
-        return Fl_Gl_Window::handle(event);
-    }
-
-    EditorUi* ui = nullptr;
-};
-
 // Start-up alerts before the main window exists (the editor core has logged them already).
 class StartUi : public EditorUi
 {
@@ -86,44 +42,16 @@ public:
     void alert(const std::string& text) override { fl_alert("%s", text.c_str()); }
 };
 
-class MainUi : public EditorUi
+#ifdef KORVANE_HAVE_PUBLISHER
+// "Publish": the editor's publisher with its standard steps.
+bool publishProject(const std::string& projectFile, std::string* message)
 {
-public:
-    MainUi(Fl_Window* window, Viewport* viewport) : m_window(window), m_viewport(viewport) {}
-
-    void alert(const std::string& text) override
-    {
-        EditorUi::alert(text);
-        fl_alert("%s", text.c_str());
-    }
-    void message(const std::string& text) override { fl_message("%s", text.c_str()); }
-    bool ask(const std::string& question) override { return fl_choice("%s", "No", "Yes", nullptr, question.c_str()) == 1; }
-    void setTitle(const std::string& title) override
-    {
-        m_title = title;
-        m_window->label(m_title.c_str());
-    }
-    void redrawViewport() override { m_viewport->redraw(); }
-    bool makeViewportCurrent() override
-    {
-        if (!m_viewport->shown())
-            return false;
-        m_viewport->make_current();
-        return true;
-    }
-
-private:
-    Fl_Window* m_window;
-    Viewport* m_viewport;
-    std::string m_title;
-};
-
-// Closing the main window ends the editor while the viewport's GL context still exists.
-void closeCallback(Fl_Widget* widget, void*)
-{
-    Editor::destroyInstance();
-    widget->hide();
+    KPublisher* publisher = KPublisher::getInstance();
+    bool published = publisher->publish(projectFile.c_str());
+    *message = publisher->getLastResult().message;
+    return published;
 }
+#endif
 
 std::string absolutePath(const char* path)
 {
@@ -138,6 +66,13 @@ std::string absolutePath(const char* path)
 
 int main(int argc, char** argv)
 {
+#ifdef KORVANE_HAVE_COMMAND_LINE_PUBLISH
+    // Build scripts publish without a display: handled before anything of the window is built.
+    // The player and libraries come from the executable's directory.
+    if (argc > 1 && std::string(argv[1]) == "--publish")
+        return publishFromCommandLine(argc > 2 ? argv[2] : nullptr, nullptr);
+#endif
+
     std::setlocale(LC_NUMERIC, "C");
 
     char executable[PATH_MAX];
@@ -163,19 +98,16 @@ int main(int argc, char** argv)
     if (!Editor::checkGuiMeshes(&startUi))
         return 1;
 
-    Fl_Double_Window window(888, 640, "Korvane Editor");
-    Viewport viewport(201, 56, 486, 569, "OpenGL box");
-    window.resizable(&viewport);
-    window.end();
-    window.callback(closeCallback);
-
-    MainUi ui(&window, &viewport);
-    viewport.ui = &ui;
-
-    window.show(1, argv);
+    // The main window lives for the whole run: "Quit" and the close box end the process from
+    // inside the event loop, and the editor's exit handler still needs the viewport then.
+#ifdef KORVANE_HAVE_PUBLISHER
+    set_publisher(publishProject);
+#endif
+    static FltkEditorUi ui;
+    Fl_Double_Window* window = MainWindow::build(&ui);
+    window->show(1, argv);
     Fl::add_timeout(0.2, editorTick);
-    int result = Fl::run();
+    Fl::run();
     Editor::destroyInstance();
-    (void)result;
     return 0;
 }

@@ -54,6 +54,7 @@ void GLBox::draw()
         if (!editor->getUi())
             editor->setUi(EditorWindow::getInstance()->ui);
         editor->firstDraw();
+        EditorWindow::getInstance()->adoptCommandLineProject();
         m_initialised = true;
     }
     EditorWindowState* state = EditorWindowState::getInstance();

@@ -1,0 +1,368 @@
+#include "BehaviorPage.h"
+
+#include "EditorWindow.h"
+#include "ObjectPanels.h"
+#include "PanelCallbacks.h"
+
+#include "Editor.h"
+#include "KBehavior.h"
+#include "KBehaviorManager.h"
+#include "KEngine.h"
+#include "KLog.h"
+#include "KObject3d.h"
+#include "KString.h"
+#include "KVariable.h"
+#include "KVector2.h"
+#include "KVector3.h"
+#include "KVector4.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const SOURCE = "editorfltk/fluid/callbacks";
+const char* const s_components[4] = {"X", "Y", "Z", "W"};
+
+// What one generated widget needs to find its variable again.
+struct WidgetData
+{
+    std::string behaviorName;
+    std::string variableName;
+    K_VARIABLE_TYPE kind = K_VARIABLE_NULL;
+    unsigned int behaviorIndex = 0;
+    int component = 0;
+};
+
+std::vector<std::unique_ptr<WidgetData>> s_data;
+std::vector<std::unique_ptr<WidgetData>> s_previousData;
+
+WidgetData* newData(const char* behavior, const char* variable, K_VARIABLE_TYPE kind, unsigned int index,
+                    int component = 0)
+{
+    s_data.push_back(std::make_unique<WidgetData>());
+    WidgetData* d = s_data.back().get();
+    d->behaviorName = behavior ? behavior : "";
+    d->variableName = variable ? variable : "";
+    d->kind = kind;
+    d->behaviorIndex = index;
+    d->component = component;
+    return d;
+}
+
+void logLine(int level, const char* function, const std::string& text)
+{
+    KLog::m_string = text;
+    KLog::log(level, function, SOURCE, __LINE__);
+}
+
+// The first behaviour of the type with a variable of that name and kind; null when none.
+void* findVariable(KObject3d* object, const WidgetData* d)
+{
+    if (!object || !d)
+        return nullptr;
+    for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
+    {
+        KBehavior* behavior = object->getBehavior(i);
+        if (!behavior || d->behaviorName != behavior->getName())
+            continue;
+        unsigned int count = behavior->getVariablesNumber();
+        for (unsigned int j = 0; j < count; j++)
+        {
+            KVariable variable = behavior->getVariable(j);
+            if (d->variableName == variable.getName() && variable.getType() == d->kind && variable.getPointer())
+                return variable.getPointer();
+        }
+    }
+    return nullptr;
+}
+
+// Removes every frame of the page; the widgets are deleted once the running callback is over.
+void emptyScroll(Fl_Scroll* scroll)
+{
+    for (int i = scroll->children() - 1; i >= 0; i--)
+    {
+        Fl_Widget* child = scroll->child(i);
+        if (child == &scroll->scrollbar || child == &scroll->hscrollbar)
+            continue;
+        scroll->remove(child);
+        Fl::delete_widget(child);
+    }
+    s_previousData = std::move(s_data);
+    s_data.clear();
+}
+
+Fl_Value_Input* valueField(int x, int y, int w, const char* label, double value)
+{
+    Fl_Value_Input* field = new Fl_Value_Input(x, y, w, 22);
+    field->copy_label(label);
+    field->align(FL_ALIGN_TOP_LEFT);
+    field->value(value);
+    return field;
+}
+}
+
+void clear_behavior_ui()
+{
+    EditorWindow* w = EditorWindow::getInstance();
+    if (!w->behaviorsScroll)
+        return;
+    emptyScroll(w->behaviorsScroll);
+    w->behaviorsScroll->redraw();
+}
+
+void create_behavior_ui(KObject3d* object)
+{
+    EditorWindow* w = EditorWindow::getInstance();
+    Fl_Scroll* scroll = w->behaviorsScroll;
+    if (!object || !scroll)
+        return;
+    emptyScroll(scroll);
+    Fl_Group* current = Fl_Group::current();
+
+    const int sx = scroll->x();
+    const int sy = scroll->y();
+    int offset = 0;
+    for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
+    {
+        KBehavior* behavior = object->getBehavior(i);
+        if (!behavior)
+            continue;
+        const char* typeName = behavior->getName();
+
+        scroll->begin();
+        Fl_Group* frame = new Fl_Group(sx + 4, sy + offset + 20, 218, 0);
+        frame->copy_label(typeName);
+        frame->align(FL_ALIGN_TOP_LEFT);
+        frame->box(FL_ENGRAVED_FRAME);
+        frame->resizable(nullptr);
+        const int fx = frame->x();
+        const int fy = frame->y();
+        int dy = 0;
+        int vy = fy + 30;
+
+        unsigned int count = behavior->getVariablesNumber();
+        for (unsigned int j = 0; j < count; j++)
+        {
+            KVariable variable = behavior->getVariable(j);
+            void* pointer = variable.getPointer();
+            K_VARIABLE_TYPE kind = variable.getType();
+            const char* name = variable.getName();
+            const int x = fx + 5;
+            const int y = fy + dy + 20;
+            if (!pointer && kind != K_VARIABLE_NULL)
+                kind = K_VARIABLE_NULL;
+            switch (kind)
+            {
+            case K_VARIABLE_BOOL:
+            {
+                Fl_Check_Button* check = new Fl_Check_Button(x, y, 205, 22);
+                check->copy_label(name);
+                check->down_box(FL_DOWN_BOX);
+                check->value(*(bool*)pointer ? 1 : 0);
+                check->callback(behavior_bool_callback, newData(typeName, name, kind, i));
+                break;
+            }
+            case K_VARIABLE_INT:
+            case K_VARIABLE_UINT:
+            {
+                double value = kind == K_VARIABLE_INT ? (double)*(int*)pointer : (double)*(unsigned int*)pointer;
+                Fl_Value_Input* field = valueField(x, y, 90, name, value);
+                field->step(1);
+                field->callback(behavior_int_callback, newData(typeName, name, kind, i));
+                break;
+            }
+            case K_VARIABLE_FLOAT:
+            {
+                Fl_Value_Input* field = valueField(x, y, 90, name, *(float*)pointer);
+                field->callback(behavior_float_callback, newData(typeName, name, kind, i));
+                break;
+            }
+            case K_VARIABLE_STRING:
+            {
+                Fl_Input* input = new Fl_Input(x, y, 205, 22);
+                input->copy_label(name);
+                input->align(FL_ALIGN_TOP_LEFT);
+                input->value(((KString*)pointer)->getSafeString());
+                input->callback(behavior_string_callback, newData(typeName, name, kind, i));
+                break;
+            }
+            case K_VARIABLE_VEC2:
+            case K_VARIABLE_VEC3:
+            case K_VARIABLE_VEC4:
+            {
+                int components = kind == K_VARIABLE_VEC2 ? 2 : (kind == K_VARIABLE_VEC3 ? 3 : 4);
+                Fl_Callback* callback = kind == K_VARIABLE_VEC2
+                                            ? behavior_vector2_callback
+                                            : (kind == K_VARIABLE_VEC3 ? behavior_vector3_callback
+                                                                       : behavior_vector4_callback);
+                const float* values = (const float*)pointer;
+                Fl_Group* group = new Fl_Group(x, y, 205, 30);
+                group->copy_label(name);
+                group->align(FL_ALIGN_TOP_LEFT);
+                vy += 3;
+                int width = components == 4 ? 50 : 65;
+                int cx = fx + 7;
+                for (int c = 0; c < components; c++)
+                {
+                    Fl_Value_Input* field = valueField(cx, vy, width, s_components[c], values[c]);
+                    field->callback(callback, newData(typeName, name, kind, i, c));
+                    cx += width;
+                }
+                group->end();
+                dy += 60;
+                vy += 57;
+                continue;
+            }
+            default:
+                logLine(K_LOG_WARNING, "create_behavior_ui", "Behavior variable type not yet supported!");
+                continue;
+            }
+            dy += 47;
+            vy += 47;
+        }
+
+        Fl_Button* remove = new Fl_Button(fx + 5, fy + dy, 205, 22, "Remove");
+        remove->callback(behavior_remove_callback, newData(typeName, "", K_VARIABLE_NULL, i));
+
+        frame->resize(fx, fy, 218, dy + 27);
+        offset += dy + 47;
+        frame->end();
+        scroll->end();
+    }
+    Fl_Group::current(current);
+    scroll->redraw();
+}
+
+void behavior_bool_callback(Fl_Widget* widget, void* data)
+{
+    if (void* pointer = findVariable(ObjectPanels::editedObject(), (WidgetData*)data))
+        *(bool*)pointer = ((Fl_Check_Button*)widget)->value() != 0;
+}
+
+void behavior_int_callback(Fl_Widget* widget, void* data)
+{
+    WidgetData* d = (WidgetData*)data;
+    void* pointer = findVariable(ObjectPanels::editedObject(), d);
+    if (!pointer)
+        return;
+    // Truncated toward zero, and kept inside the variable's range (unsigned variables stop at 0).
+    double value = std::trunc(((Fl_Value_Input*)widget)->value());
+    if (d->kind == K_VARIABLE_UINT)
+        *(unsigned int*)pointer = (unsigned int)std::clamp(value, 0.0, 4294967295.0);
+    else
+        *(int*)pointer = (int)std::clamp(value, -2147483648.0, 2147483647.0);
+}
+
+void behavior_float_callback(Fl_Widget* widget, void* data)
+{
+    if (void* pointer = findVariable(ObjectPanels::editedObject(), (WidgetData*)data))
+        *(float*)pointer = (float)((Fl_Value_Input*)widget)->value();
+}
+
+void behavior_string_callback(Fl_Widget* widget, void* data)
+{
+    KObject3d* object = ObjectPanels::editedObject();
+    void* pointer = findVariable(object, (WidgetData*)data);
+    if (!pointer)
+        return;
+    const char* text = ((Fl_Input*)widget)->value();
+    ((KString*)pointer)->set(text ? text : "");
+    // A new script file name can change the behaviour's whole variable list.
+    create_behavior_ui(object);
+}
+
+namespace
+{
+void vectorCallback(Fl_Widget* widget, WidgetData* d, int components)
+{
+    KObject3d* object = ObjectPanels::editedObject();
+    if (!object || !widget || !d)
+        return;
+    float* vector = (float*)findVariable(object, d);
+    if (!vector)
+    {
+        logLine(K_LOG_WARNING, "behavior_vector_callback", "Could not update behavior! vector == NULL!");
+        return;
+    }
+    if (d->component >= 0 && d->component < components)
+        vector[d->component] = (float)((Fl_Value_Input*)widget)->value();
+}
+}
+
+void behavior_vector2_callback(Fl_Widget* widget, void* data)
+{
+    vectorCallback(widget, (WidgetData*)data, 2);
+}
+
+void behavior_vector3_callback(Fl_Widget* widget, void* data)
+{
+    vectorCallback(widget, (WidgetData*)data, 3);
+}
+
+void behavior_vector4_callback(Fl_Widget* widget, void* data)
+{
+    vectorCallback(widget, (WidgetData*)data, 4);
+}
+
+void behavior_remove_callback(Fl_Widget*, void* data)
+{
+    Editor* editor = Editor::getExisting();
+    KObject3d* object = ObjectPanels::editedObject();
+    WidgetData* d = (WidgetData*)data;
+    if (!editor || !object || !d)
+        return;
+    unsigned int index = d->behaviorIndex;
+    if (!editor->removeBehavior(object, index))
+    {
+        logLine(K_LOG_WARNING, "behavior_remove_callback", "Can't remove behavior: it does not exist any more!");
+        create_behavior_ui(object);
+        return;
+    }
+    refresh_lists();
+    create_behavior_ui(object);
+    if (EditorWindow::getInstance()->behaviorsScroll)
+        EditorWindow::getInstance()->behaviorsScroll->redraw();
+}
+
+void add_behavior_menu_callback(Fl_Widget*, void* data)
+{
+    // The menu is rebuilt below; keep a copy of the name.
+    std::string typeName = data ? (const char*)data : "";
+    logLine(K_LOG_INFO, "add_behavior_menu_callback", "Adding behavior to object");
+    KObject3d* object = ObjectPanels::editedObject();
+    if (!object)
+    {
+        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Object does not exist!");
+        return;
+    }
+    KBehaviorCreator* creator = KEngine::getInstance()->getBehaviorManager()->getBehaviorByName(typeName.c_str());
+    if (!creator)
+    {
+        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Behavior does not exist!");
+        return;
+    }
+    if (creator->getObjectType() != 0 && creator->getObjectType() != object->getType())
+    {
+        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Behavior is from a different type!");
+        ObjectPanels::alert("Could not add behavior: Behavior is from a different type than the object!");
+        return;
+    }
+    KBehavior* behavior = creator->getNewBehavior(object);
+    if (!behavior)
+        return;
+    object->addBehavior(behavior);
+    refresh_lists();
+    create_behavior_ui(object);
+}

@@ -1,0 +1,170 @@
+// The "File" menu: projects, levels, the mesh import, saving and quitting.
+#include "MenuCallbacks.h"
+
+#include "CallbackContext.h"
+#include "DialogUi.h"
+#include "EditorWindow.h"
+
+#include "Editor.h"
+
+#include "KLog.h"
+
+#if __has_include("KAssimpMeshLoader.h")
+#include "KAssimpMeshLoader.h"
+#define KORVANE_HAVE_IMPORTER 1
+#endif
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+const char* const SOURCE = "editorfltk/fluid/FileCallbacks";
+}
+
+void new_project_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    EditorWindow* window = EditorWindow::getInstance();
+    std::string path = CallbackContext::ui()->chooseFile("Select project file", "*.kproj", std::string(), true);
+    if (path.empty())
+        return;
+    CallbackContext::log(K_LOG_INFO, "new_project_callback", SOURCE, __LINE__, "Creating new project in " + path);
+
+    if (editor->newProject(path.c_str()))
+    {
+        window->levelFile.clear();
+        // The editor appends ".kproj" when the chosen name lacks it.
+        window->setProjectPaths(editor->getProjectFile());
+    }
+    else
+        CallbackContext::ui()->alert("Could not create the project \"" + path + "\"");
+    CallbackContext::refresh();
+    CallbackContext::redrawViewport();
+}
+
+void new_level_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    EditorWindow::getInstance()->levelFile.clear();
+    editor->newLevel();
+    CallbackContext::refresh();
+    CallbackContext::redrawViewport();
+}
+
+void open_project_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    EditorWindow* window = EditorWindow::getInstance();
+    DialogUi* ui = CallbackContext::ui();
+    if (window->isProjectOpen() &&
+        !ui->ask("You need to close the current project. Do you want to proceed?"))
+        return;
+
+    const char* home = std::getenv("HOME");
+    std::string path = ui->chooseFile("Open project", "*.kproj", home ? home : "", false);
+    if (!path.empty())
+    {
+        if (editor->openProject(path.c_str()))
+        {
+            window->setProjectPaths(path);
+            window->levelFile = editor->getLevelFile();
+            CallbackContext::log(K_LOG_INFO, "open_project_callback", SOURCE, __LINE__,
+                                 "Loaded level " + window->levelFile);
+            CallbackContext::refresh();
+        }
+        else
+            ui->alert("Could not open the project \"" + path + "\"");
+    }
+    CallbackContext::redrawViewport();
+    CallbackContext::redrawTree();
+}
+
+void open_level_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    EditorWindow* window = EditorWindow::getInstance();
+    std::string path = CallbackContext::ui()->chooseFile("Open level", "*.level", window->projectDirectory, false);
+    if (!path.empty())
+    {
+        if (editor->loadLevel(path.c_str()))
+        {
+            CallbackContext::refresh();
+            window->levelFile = path;
+        }
+        else
+            CallbackContext::ui()->alert("Could not load the level \"" + path + "\"");
+    }
+    CallbackContext::redrawViewport();
+    CallbackContext::redrawTree();
+}
+
+void import_mesh_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    EditorWindow* window = EditorWindow::getInstance();
+    std::string path = CallbackContext::ui()->chooseFile("Choose file", "*.obj\n*.dae\n*.3ds\n*.b3d",
+                                                         window->projectDirectory, false);
+    if (path.empty())
+        return;
+#ifdef KORVANE_HAVE_IMPORTER
+    std::string reason;
+    if (!K_importAssimpMeshes(path.c_str(), &reason))
+        CallbackContext::ui()->alert(reason.empty() ? "Could not import \"" + path + "\"" : reason);
+#else
+    CallbackContext::ui()->alert("Could not import \"" + path + "\": the importer is not available");
+#endif
+    CallbackContext::refresh();
+    CallbackContext::redrawViewport();
+}
+
+bool save_level(bool alwaysAsk)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return false;
+    EditorWindow* window = EditorWindow::getInstance();
+    CallbackContext::log(K_LOG_INFO, "save_level_callback", SOURCE, __LINE__, "Saving level");
+
+    std::string target = window->levelFile;
+    if (alwaysAsk || target.empty())
+    {
+        target = CallbackContext::ui()->chooseFile("Select a file to save", "*.level",
+                                                   window->projectDirectory + "levels", true);
+        if (target.empty())
+            return false;
+    }
+
+    std::string previousEditorFile = editor->getLevelFile();
+    editor->setLevelFile(target);
+    if (!editor->saveLevel())
+    {
+        // Nothing was written there: keep the path that names the level's last good file.
+        editor->setLevelFile(previousEditorFile);
+        editor->updateTitle(" *");
+        return false;
+    }
+    window->levelFile = target;
+    return true;
+}
+
+void save_level_callback(Fl_Widget*, void* data)
+{
+    save_level(reinterpret_cast<intptr_t>(data) == 1);
+}
+
+void quit_callback(Fl_Widget*, void*)
+{
+    if (CallbackContext::ui()->ask("Do you really want to exit?"))
+        std::exit(0);
+}

@@ -1,0 +1,67 @@
+// The callbacks of the main window's menu items, tool bar and speed fields, split by role:
+// FileCallbacks.cpp ("File"), EditCallbacks.cpp ("Edit"), AddCallbacks.cpp ("Add"),
+// ProjectCallbacks.cpp ("Project": Run Game, Update player, Publish), WindowCallbacks.cpp (tool
+// bar, speed fields, "Help" / "About", the main window's close box). Each reads the widgets and
+// the paths of EditorWindow, asks through EditorWindow::ui, calls the editor core, then refreshes
+// the lists and redraws the viewport. They do nothing before the editor exists.
+#pragma once
+
+#include <string>
+
+class Fl_Widget;
+
+// ---- File ----
+void new_project_callback(Fl_Widget* widget, void* data);
+void new_level_callback(Fl_Widget* widget, void* data);
+void open_project_callback(Fl_Widget* widget, void* data);
+void open_level_callback(Fl_Widget* widget, void* data);
+void import_mesh_callback(Fl_Widget* widget, void* data);
+// data 0: "Save level" (asks only for a level never saved); 1: "Save level as..." (always asks).
+void save_level_callback(Fl_Widget* widget, void* data);
+// Asks "Do you really want to exit?"; Yes ends the process at once with status 0.
+void quit_callback(Fl_Widget* widget, void* data);
+
+// The save of save_level_callback. True when the level was written; false when the chooser was
+// cancelled or the write failed (the core alerts then). The level path is only replaced by a
+// chosen one when the save to it succeeded.
+bool save_level(bool alwaysAsk);
+
+// ---- Edit ----
+void undo_callback(Fl_Widget* widget, void* data);
+void redo_callback(Fl_Widget* widget, void* data);
+void select_all_callback(Fl_Widget* widget, void* data);
+void duplicate_object_callback(Fl_Widget* widget, void* data);
+void delete_object_callback(Fl_Widget* widget, void* data);
+
+// ---- Add ----
+void add_mesh_callback(Fl_Widget* widget, void* data);
+void add_light_callback(Fl_Widget* widget, void* data);
+void add_text_callback(Fl_Widget* widget, void* data);
+void add_camera_callback(Fl_Widget* widget, void* data);
+void add_sound_callback(Fl_Widget* widget, void* data);
+
+// ---- Project ----
+void play_game_callback(Fl_Widget* widget, void* data);
+void update_player_callback(Fl_Widget* widget, void* data);
+void publish_callback(Fl_Widget* widget, void* data);
+
+// The publisher "Publish" runs on the project file (the program sets it; the user interface library
+// does not depend on the publisher's). It returns true when the project was published, else false
+// with a line for the user in message. Null: "Publish" alerts that nothing can be published.
+using PublishFunction = bool (*)(const std::string& projectFile, std::string* message);
+void set_publisher(PublishFunction publisher);
+
+// The player's file name in the project directory and beside the editor.
+extern const char* const PLAYER_EXECUTABLE;
+// The game name passed to the player: the project file's name after its last "/", cut before its
+// last "." (the whole name when it has none).
+std::string player_game_name(const std::string& projectFile);
+
+// ---- Tool bar, speed fields, help, window ----
+// data is the character 't', 'r' or 's'.
+void transform_mode_callback(Fl_Widget* widget, void* data);
+void rotation_speed_callback(Fl_Widget* widget, void* data);
+void translation_speed_callback(Fl_Widget* widget, void* data);
+void about_callback(Fl_Widget* widget, void* data);
+// The main window's close box and Escape: the Quit question.
+void main_window_close_callback(Fl_Widget* widget, void* data);

@@ -1,0 +1,68 @@
+#include "PlayerOutputWindow.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+PlayerOutputWindow* PlayerOutputWindow::getInstance()
+{
+    static PlayerOutputWindow instance;
+    return &instance;
+}
+
+Fl_Text_Buffer* PlayerOutputWindow::getBuffer()
+{
+    if (!m_buffer)
+        m_buffer = new Fl_Text_Buffer();
+    return m_buffer;
+}
+
+void PlayerOutputWindow::open()
+{
+    if (m_closed)
+    {
+        // A top-level window: it must not fall into a group left open by other code.
+        Fl_Group* previous = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        m_window = new Fl_Double_Window(915, 210);
+        m_display = new Fl_Text_Display(0, 0, 915, 210);
+        m_window->resizable(m_window);
+        m_window->end();
+        Fl_Group::current(previous);
+        m_window->callback(closeCallback, this);
+        m_window->show();
+        m_closed = false;
+    }
+    m_display->buffer(getBuffer());
+    getBuffer()->text("");
+}
+
+void PlayerOutputWindow::append(const std::string& text)
+{
+    Fl_Text_Buffer* buffer = getBuffer();
+    buffer->append(text.c_str());
+    if (m_closed)
+        return;
+    // Keep the newest line in view.
+    m_display->insert_position(buffer->length());
+    m_display->show_insert_position();
+    m_display->redraw();
+}
+
+void PlayerOutputWindow::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // The display detaches itself from the buffer when FLTK deletes it.
+    m_window->hide();
+    Fl::delete_widget(m_window);
+    m_window = nullptr;
+    m_display = nullptr;
+}
+
+void PlayerOutputWindow::closeCallback(Fl_Widget*, void* data)
+{
+    static_cast<PlayerOutputWindow*>(data)->close();
+}

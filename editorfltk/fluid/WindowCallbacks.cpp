@@ -1,0 +1,59 @@
+// The tool bar's transform buttons, the two navigation speed fields, "Help" / "About" and the
+// main window's close box.
+#include "MenuCallbacks.h"
+
+#include "AboutBox.h"
+#include "CallbackContext.h"
+#include "EditorWindow.h"
+
+#include "Editor.h"
+#include "EditorWindowState.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <cstdint>
+
+namespace
+{
+void closeAbout(Fl_Widget* widget, void*)
+{
+    widget->hide();
+    Fl::delete_widget(widget);
+}
+}
+
+void transform_mode_callback(Fl_Widget*, void* data)
+{
+    if (Editor* editor = CallbackContext::editor())
+        editor->setTransformModeByCode(static_cast<char>(reinterpret_cast<intptr_t>(data)));
+    CallbackContext::redrawViewport();
+}
+
+void rotation_speed_callback(Fl_Widget* widget, void*)
+{
+    EditorWindowState::getInstance()->rotationSpeed =
+        static_cast<float>(static_cast<Fl_Value_Input*>(widget)->value() / 10.0);
+}
+
+void translation_speed_callback(Fl_Widget* widget, void*)
+{
+    EditorWindowState::getInstance()->translationSpeed =
+        static_cast<float>(static_cast<Fl_Value_Input*>(widget)->value() / 10.0);
+}
+
+void about_callback(Fl_Widget*, void*)
+{
+    Fl_Double_Window* about = AboutBox::build();
+    about->callback(closeAbout);
+    if (Fl_Double_Window* main = EditorWindow::getInstance()->mainWindow)
+        about->position(static_cast<int>(main->x() + main->w() * 0.5 - about->w() * 0.5),
+                        static_cast<int>(main->y() + main->h() * 0.33));
+    about->show();
+}
+
+void main_window_close_callback(Fl_Widget* widget, void* data)
+{
+    quit_callback(widget, data);
+}

@@ -1,0 +1,560 @@
+// The menu items and tool buttons of the main window, driven through their callbacks: editor
+// state, paths, log lines and boxes after each.
+#include "MainWindowFixture.h"
+
+#include "EditorWindow.h"
+#include "FltkEditorUi.h"
+#include "MainWindow.h"
+#include "MenuCallbacks.h"
+#include "ObjectPanels.h"
+#include "PanelCallbacks.h"
+
+#include "Editor.h"
+#include "EditorWindowState.h"
+
+#include "KBehavior.h"
+#include "KBehaviorCreator.h"
+#include "KBehaviorManager.h"
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KObject3d.h"
+#include "KScene.h"
+#include "KTools.h"
+
+#include "TestSupport.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <sys/stat.h>
+
+namespace
+{
+EditorWindow* w()
+{
+    return EditorWindow::getInstance();
+}
+
+KScene* scene()
+{
+    return Editor::getExisting()->getLevel()->getCurrentScene();
+}
+
+void* saveAs()
+{
+    return reinterpret_cast<void*>(1);
+}
+}
+
+struct MenuEntry
+{
+    const char* path;
+    int shortcut;
+    bool divider;
+    Fl_Callback* callback;
+};
+
+TEST_F(MainWindowTest, MenuTableHasThePathsShortcutsAndDividers)
+{
+    const MenuEntry entries[] = {
+        {"File/New/Project", FL_CTRL | FL_SHIFT | 'n', false, new_project_callback},
+        {"File/New/Level", FL_CTRL | 'n', false, new_level_callback},
+        {"File/Open", 0, true, nullptr},
+        {"File/Open/Project", FL_CTRL | FL_SHIFT | 'o', false, open_project_callback},
+        {"File/Open/Level", FL_CTRL | 'o', false, open_level_callback},
+        {"File/Import Mesh", 0, false, import_mesh_callback},
+        {"File/Save level", FL_CTRL | 's', false, save_level_callback},
+        {"File/Save level as...", FL_CTRL | FL_SHIFT | 's', true, save_level_callback},
+        {"File/Quit", FL_CTRL | 'q', false, quit_callback},
+        {"Edit/Undo", FL_CTRL | 'z', false, undo_callback},
+        {"Edit/Redo", FL_CTRL | FL_SHIFT | 'z', true, redo_callback},
+        {"Edit/Select all", FL_CTRL | 'a', true, select_all_callback},
+        {"Edit/Duplicate object", FL_CTRL | 'd', false, duplicate_object_callback},
+        {"Edit/Delete object", FL_Delete, true, delete_object_callback},
+        {"Edit/Scene setup", 0, false, scene_setup_callback},
+        {"Edit/Delete current scene", 0, false, delete_scene_callback},
+        {"Project/Run Game", FL_F + 5, true, play_game_callback},
+        {"Project/Update player", 0, false, update_player_callback},
+        {"Project/Publish", FL_CTRL | 'p', false, publish_callback},
+        {"Add/Add Object/Add Mesh", FL_CTRL | 'm', false, add_mesh_callback},
+        {"Add/Add Object/Add Light", FL_CTRL | 'l', false, add_light_callback},
+        {"Add/Add Object/Add Text", FL_CTRL | 't', false, add_text_callback},
+        {"Add/Add Object/Add Camera", FL_CTRL | 'c', false, add_camera_callback},
+        {"Add/Add Object/Add Sound", 0, false, add_sound_callback},
+        {"Add/Add Scene", 0, false, add_scene_callback},
+        {"Help/About", 0, false, about_callback},
+    };
+    for (const MenuEntry& entry : entries)
+    {
+        SCOPED_TRACE(entry.path);
+        const Fl_Menu_Item* item = w()->menuBar->find_item(entry.path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut(), entry.shortcut);
+        EXPECT_EQ((item->flags & FL_MENU_DIVIDER) != 0, entry.divider);
+        if (entry.callback)
+        {
+            EXPECT_EQ(item->callback(), entry.callback);
+        }
+    }
+    EXPECT_EQ(w()->menuBar->find_item("File/Save level")->user_data(), nullptr);
+    EXPECT_EQ(w()->menuBar->find_item("File/Save level as...")->user_data(), saveAs());
+    const Fl_Menu_Item* behaviors = w()->menuBar->find_item("Add/Add Behavior");
+    ASSERT_NE(behaviors, nullptr);
+    EXPECT_TRUE(behaviors->submenu());
+}
+
+TEST_F(MainWindowTest, SaveLevelAsksOnceSaveAsAlwaysAndCancelKeepsThePath)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    std::string first = dir.file("levels/first.level");
+    std::string second = dir.file("levels/second.level");
+
+    // Never saved: asks, in the project's levels folder.
+    ui()->chosenPaths = {first};
+    save_level_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->choosers.size(), 1u);
+    EXPECT_EQ(ui()->choosers[0].title, "Select a file to save");
+    EXPECT_EQ(ui()->choosers[0].filter, "*.level");
+    EXPECT_EQ(ui()->choosers[0].directory, dir.path() + "/levels");
+    EXPECT_TRUE(ui()->choosers[0].save);
+    EXPECT_TRUE(isFileExist(first.c_str()));
+    EXPECT_EQ(w()->levelFile, first);
+    EXPECT_EQ(editor->getLevelFile(), first);
+    EXPECT_TRUE(logged(K_LOG_INFO, "Saving level"));
+
+    // Saved once: no question, same file rewritten.
+    unlink(first.c_str());
+    save_level_callback(nullptr, nullptr);
+    EXPECT_EQ(ui()->choosers.size(), 1u);
+    EXPECT_TRUE(isFileExist(first.c_str()));
+
+    // Save as: always asks; cancelling keeps the path.
+    save_level_callback(nullptr, saveAs());
+    EXPECT_EQ(ui()->choosers.size(), 2u);
+    EXPECT_EQ(w()->levelFile, first);
+    EXPECT_EQ(editor->getLevelFile(), first);
+
+    ui()->chosenPaths = {second};
+    save_level_callback(nullptr, saveAs());
+    EXPECT_EQ(ui()->choosers.size(), 3u);
+    EXPECT_TRUE(isFileExist(second.c_str()));
+    EXPECT_EQ(w()->levelFile, second);
+    EXPECT_TRUE(ui()->alerts.empty());
+}
+
+TEST_F(MainWindowTest, SaveThatCannotWriteAlertsWithTheFileAndKeepsThePath)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    std::string good = dir.file("levels/good.level");
+    ui()->chosenPaths = {good};
+    ASSERT_TRUE(save_level(false));
+
+    std::string bad = dir.file("missing/folder/bad.level");
+    ui()->chosenPaths = {bad};
+    EXPECT_FALSE(save_level(true));
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_NE(ui()->alerts[0].find(bad), std::string::npos);
+    EXPECT_EQ(w()->levelFile, good);
+    EXPECT_EQ(editor->getLevelFile(), good);
+}
+
+TEST_F(MainWindowTest, OpenProjectWhileOneIsOpenAndAnsweringNoChangesNothing)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    std::string project = w()->projectFile;
+    open_project_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->questions.size(), 1u);
+    EXPECT_EQ(ui()->questions[0], "You need to close the current project. Do you want to proceed?");
+    EXPECT_TRUE(ui()->choosers.empty());
+    EXPECT_EQ(w()->projectFile, project);
+    EXPECT_EQ(editor->getProjectFile(), project);
+}
+
+TEST_F(MainWindowTest, OpenProjectSetsThePathsAndLoadsItsLevel)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "game");
+    editor->addLight();
+    ui()->chosenPaths = {dir.file("levels/start.level")};
+    ASSERT_TRUE(save_level(false));
+    std::string project = w()->projectFile;
+
+    EditorWindow::getInstance()->clearPaths();
+    editor->newLevel();
+    ui()->clear();
+    ui()->chosenPaths = {project};
+    open_project_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->questions.empty());
+    ASSERT_EQ(ui()->choosers.size(), 1u);
+    EXPECT_EQ(ui()->choosers[0].title, "Open project");
+    EXPECT_EQ(ui()->choosers[0].filter, "*.kproj");
+    const char* home = getenv("HOME");
+    EXPECT_EQ(ui()->choosers[0].directory, home ? home : "");
+    EXPECT_EQ(w()->projectFile, project);
+    EXPECT_EQ(w()->projectDirectory, dir.path() + "/");
+    EXPECT_EQ(w()->levelFile, dir.file("levels/start.level"));
+    EXPECT_TRUE(logged(K_LOG_INFO, "Loaded level " + dir.file("levels/start.level")));
+    EXPECT_EQ(scene()->getObjectsNumber(), 1u);
+}
+
+TEST_F(MainWindowTest, OpenActionsThatFailKeepThePathsAndTellTheUser)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    ui()->chosenPaths = {dir.file("levels/kept.level")};
+    ASSERT_TRUE(save_level(false));
+    std::string project = w()->projectFile;
+    std::string level = w()->levelFile;
+
+    ASSERT_TRUE(ktest::writeFile(dir.file("broken.kproj"), "not a project"));
+    ASSERT_TRUE(ktest::writeFile(dir.file("broken.level"), "<Korvane><Nothing/></Korvane>"));
+    ui()->answers = {true};
+    ui()->chosenPaths = {dir.file("broken.kproj")};
+    open_project_callback(nullptr, nullptr);
+    ui()->chosenPaths = {dir.file("broken.level")};
+    open_level_callback(nullptr, nullptr);
+
+    ASSERT_EQ(ui()->alerts.size(), 2u);
+    EXPECT_NE(ui()->alerts[0].find(dir.file("broken.kproj")), std::string::npos);
+    EXPECT_NE(ui()->alerts[1].find(dir.file("broken.level")), std::string::npos);
+    EXPECT_EQ(w()->projectFile, project);
+    EXPECT_EQ(w()->levelFile, level);
+    EXPECT_EQ(editor->getLevelFile(), level);
+}
+
+TEST_F(MainWindowTest, NewProjectSetsThePathsAndTheAssetChoosersFollow)
+{
+    ktest::ScratchDir dir;
+    ui()->chosenPaths = {dir.file("fresh")};
+    new_project_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->choosers.size(), 1u);
+    EXPECT_EQ(ui()->choosers[0].title, "Select project file");
+    EXPECT_EQ(ui()->choosers[0].filter, "*.kproj");
+    EXPECT_EQ(ui()->choosers[0].directory, "");
+    EXPECT_TRUE(ui()->choosers[0].save);
+    EXPECT_TRUE(logged(K_LOG_INFO, "Creating new project in " + dir.file("fresh")));
+    EXPECT_EQ(w()->projectFile, dir.file("fresh.kproj"));
+    EXPECT_EQ(w()->projectDirectory, dir.path() + "/");
+    EXPECT_TRUE(w()->levelFile.empty());
+    EXPECT_TRUE(isDirectory(dir.file("meshs").c_str()));
+
+    add_mesh_callback(nullptr, nullptr);
+    add_text_callback(nullptr, nullptr);
+    add_sound_callback(nullptr, nullptr);
+    save_level_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->choosers.size(), 5u);
+    EXPECT_EQ(ui()->choosers[1].directory, dir.path() + "/meshs");
+    EXPECT_EQ(ui()->choosers[1].title, "Choose mesh");
+    EXPECT_EQ(ui()->choosers[2].directory, dir.path() + "/fonts");
+    EXPECT_EQ(ui()->choosers[2].title, "Choose font");
+    EXPECT_EQ(ui()->choosers[3].directory, dir.path() + "/sounds");
+    EXPECT_EQ(ui()->choosers[4].directory, dir.path() + "/levels");
+    // Cancelled choosers add nothing and record no snapshot.
+    EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+    EXPECT_EQ(editor->getUndoCount(), 0);
+}
+
+TEST_F(MainWindowTest, NewProjectThatCannotBeWrittenAlertsAndKeepsThePaths)
+{
+    ui()->chosenPaths = {"/nonexistent-korvane-dir/sub/game.kproj"};
+    new_project_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_NE(ui()->alerts[0].find("/nonexistent-korvane-dir/sub/game.kproj"), std::string::npos);
+    EXPECT_FALSE(w()->isProjectOpen());
+}
+
+TEST_F(MainWindowTest, PublishWithoutAProjectIsRefused)
+{
+    publish_callback(nullptr, nullptr);
+    EXPECT_TRUE(logged(K_LOG_ERROR, "No project open!"));
+    ASSERT_EQ(ui()->messages.size(), 1u);
+    EXPECT_EQ(ui()->messages[0], "Can't publish: You need to create/open a project first!");
+}
+
+TEST_F(MainWindowTest, EditAndAddItemsChangeTheLevel)
+{
+    add_light_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 1u);
+    // The menu item records one snapshot; the core may record its own too.
+    EXPECT_GE(editor->getUndoCount(), 1);
+    add_camera_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 2u);
+
+    select_all_callback(nullptr, nullptr);
+    EXPECT_EQ(editor->getSelection().size(), 2u);
+    duplicate_object_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 4u);
+    select_all_callback(nullptr, nullptr);
+    delete_object_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+
+    undo_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 4u);
+    redo_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+
+    new_level_callback(nullptr, nullptr);
+    EXPECT_TRUE(w()->levelFile.empty());
+    EXPECT_TRUE(ui()->alerts.empty());
+}
+
+TEST_F(MainWindowTest, ImportOfAFileAssimpCannotReadAlertsWithTheFile)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    std::string file = dir.file("garbage.dae");
+    ASSERT_TRUE(ktest::writeFile(file, "<?xml version=\"1.0\"?><COLLADA><broken"));
+    ui()->chosenPaths = {file};
+    import_mesh_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->choosers.size(), 1u);
+    EXPECT_EQ(ui()->choosers[0].filter, "*.obj\n*.dae\n*.3ds\n*.b3d");
+    EXPECT_EQ(ui()->choosers[0].directory, dir.path() + "/");
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_NE(ui()->alerts[0].find(file), std::string::npos);
+    EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+}
+
+TEST_F(MainWindowTest, BehaviorSubmenuIsRebuiltWithoutDuplicatesFromOwnCopies)
+{
+    KBehaviorManager* manager = KEngine::getInstance()->getBehaviorManager();
+    ASSERT_GT(manager->getBehaviorsNumber(), 0u);
+    w()->rebuildBehaviorMenu();
+    w()->rebuildBehaviorMenu();
+    const Fl_Menu_Item* submenu = w()->menuBar->find_item("Add/Add Behavior");
+    ASSERT_NE(submenu, nullptr);
+    unsigned int count = 0;
+    for (const Fl_Menu_Item* item = submenu + 1; item->label(); item = item->next())
+    {
+        KBehaviorCreator* creator = manager->getBehaviorByIndex(count);
+        ASSERT_NE(creator, nullptr);
+        EXPECT_STREQ(item->label(), creator->getName());
+        EXPECT_STREQ(static_cast<const char*>(item->user_data()), creator->getName());
+        EXPECT_NE(item->user_data(), static_cast<const void*>(creator->getName()));
+        EXPECT_EQ(item->callback(), add_behavior_menu_callback);
+        ++count;
+    }
+    EXPECT_EQ(count, manager->getBehaviorsNumber());
+}
+
+TEST_F(MainWindowTest, TransformButtonsAndTheirShortcutsSetTheMode)
+{
+    w()->rotateButton->setonly();
+    w()->rotateButton->do_callback();
+    EXPECT_EQ(editor->getTransformMode(), TRANSFORM_ROTATE);
+    w()->scaleButton->setonly();
+    w()->scaleButton->do_callback();
+    EXPECT_EQ(editor->getTransformMode(), TRANSFORM_SCALE);
+
+    // The key 1 selects "Translate" again, as a radio button.
+    window()->take_focus();
+    Fl::e_keysym = '1';
+    Fl::e_text = const_cast<char*>("1");
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, window());
+    EXPECT_EQ(w()->translateButton->value(), 1);
+    EXPECT_EQ(w()->scaleButton->value(), 0);
+    EXPECT_EQ(editor->getTransformMode(), TRANSFORM_TRANSLATE);
+}
+
+TEST_F(MainWindowTest, SpeedFieldsApplyTheirValueOverTenOnlyOnEnter)
+{
+    EditorWindowState* state = EditorWindowState::getInstance();
+    state->rotationSpeed = state->translationSpeed = 1.0f;
+    EXPECT_EQ(w()->translationSpeedInput->when(), FL_WHEN_ENTER_KEY);
+    EXPECT_EQ(w()->rotationSpeedInput->value(), 1.0);
+    // Typed without Enter: no callback, no change.
+    w()->translationSpeedInput->value(5);
+    EXPECT_FLOAT_EQ(state->translationSpeed, 1.0f);
+    w()->translationSpeedInput->do_callback();
+    EXPECT_FLOAT_EQ(state->translationSpeed, 0.5f);
+    w()->rotationSpeedInput->value(10);
+    w()->rotationSpeedInput->do_callback();
+    EXPECT_FLOAT_EQ(state->rotationSpeed, 1.0f);
+    state->translationSpeed = 1.0f;
+    w()->translationSpeedInput->value(1);
+}
+
+TEST_F(MainWindowTest, CloseBoxEscapeAndQuitAskTheQuitQuestion)
+{
+    ui()->answers = {false, false, false};
+    window()->do_callback();
+    quit_callback(nullptr, nullptr);
+    Fl::e_keysym = FL_Escape;
+    Fl::e_text = const_cast<char*>("\033");
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, window());
+    ASSERT_EQ(ui()->questions.size(), 3u);
+    for (const std::string& question : ui()->questions)
+        EXPECT_EQ(question, "Do you really want to exit?");
+    EXPECT_TRUE(window()->shown());
+}
+
+TEST_F(MainWindowTest, QuitAnsweredYesEndsWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ui()->answers = {true};
+            quit_callback(nullptr, nullptr);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MainWindowTest, DeletingTheOnlySceneIsRefused)
+{
+    ASSERT_EQ(editor->getLevel()->getScenesNumber(), 1u);
+    delete_scene_callback(nullptr, nullptr);
+    const char* text = "Can not delete scene! The level needs at least one scene!";
+    EXPECT_TRUE(logged(K_LOG_INFO, text));
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_EQ(ui()->alerts[0], text);
+    EXPECT_EQ(editor->getLevel()->getScenesNumber(), 1u);
+}
+
+TEST_F(MainWindowTest, AParentNameThatMatchesNothingIsRefused)
+{
+    editor->addLight();
+    KObject3d* light = scene()->getObjectByIndex(0);
+    ASSERT_NE(light, nullptr);
+    show_object(light, true);
+    w()->parentInput->value("nobody");
+    edit_name_callback(w()->parentInput, nullptr);
+    EXPECT_TRUE(logged(K_LOG_ERROR, "Can't set parent: Parent object not found!"));
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_EQ(ui()->alerts[0], "Can't set parent: Parent object not found!");
+    EXPECT_STREQ(w()->parentInput->value(), "none");
+    EXPECT_EQ(light->getParent(), nullptr);
+}
+
+TEST_F(MainWindowTest, AboutBoxIsCentredOnTheMainWindow)
+{
+    about_callback(nullptr, nullptr);
+    Fl_Window* about = nullptr;
+    for (Fl_Window* candidate = Fl::first_window(); candidate; candidate = Fl::next_window(candidate))
+        if (candidate->label() && std::string(candidate->label()) == "About")
+            about = candidate;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->w(), 356);
+    EXPECT_EQ(about->h(), 310);
+    EXPECT_EQ(about->x(), static_cast<int>(window()->x() + window()->w() * 0.5 - 356 * 0.5));
+    EXPECT_EQ(about->y(), static_cast<int>(window()->y() + window()->h() * 0.33));
+    std::vector<std::string> labels;
+    for (int i = 0; i < about->children(); ++i)
+        labels.push_back(about->child(i)->label() ? about->child(i)->label() : "");
+    EXPECT_EQ(labels, (std::vector<std::string>{"", "Korvane FLTK Editor", "The Korvane3D Scene Editor Experience",
+                                                "0.1"}));
+    EXPECT_NE(about->child(0)->image(), nullptr);
+    EXPECT_EQ(about->child(1)->labelsize(), 18);
+    EXPECT_EQ(about->child(3)->labelsize(), 11);
+    about->do_callback();
+    Fl::check();
+}
+
+namespace
+{
+std::vector<std::string> s_published;
+bool recordPublish(const std::string& projectFile, std::string*)
+{
+    s_published.push_back(projectFile);
+    return true;
+}
+bool failPublish(const std::string&, std::string* message)
+{
+    *message = "Publish step \"meshs\" failed on /games/meshs/a.mesh";
+    return false;
+}
+}
+
+TEST_F(MainWindowTest, PublishRunsThePublisherAndReportsItsOutcome)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    s_published.clear();
+    set_publisher(nullptr);
+    publish_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_TRUE(ui()->messages.empty());
+
+    set_publisher(recordPublish);
+    publish_callback(nullptr, nullptr);
+    EXPECT_EQ(s_published, (std::vector<std::string>{dir.file("demo.kproj")}));
+    EXPECT_EQ(ui()->messages, (std::vector<std::string>{"Successfully published project!"}));
+
+    // A failed run is not reported as a success.
+    set_publisher(failPublish);
+    publish_callback(nullptr, nullptr);
+    set_publisher(nullptr);
+    EXPECT_EQ(ui()->messages.size(), 1u);
+    ASSERT_EQ(ui()->alerts.size(), 2u);
+    EXPECT_EQ(ui()->alerts[1], "Publish step \"meshs\" failed on /games/meshs/a.mesh");
+}
+
+TEST_F(MainWindowTest, FltkEditorUiTitlesTheWindowAndReachesTheViewport)
+{
+    FltkEditorUi real;
+    std::string title = "Korvane - /games/demo.kproj - start.level";
+    real.setTitle(title);
+    title = "changed";
+    EXPECT_STREQ(window()->label(), "Korvane - /games/demo.kproj - start.level");
+    EXPECT_TRUE(real.makeViewportCurrent());
+    window()->label("Korvane Editor");
+}
+
+TEST_F(MainWindowTest, PickingABehaviorItemRebuildsTheSubmenuUnderIt)
+{
+    editor->addLight();
+    KObject3d* light = scene()->getObjectByIndex(0);
+    show_object(light, true);
+    KBehaviorManager* manager = KEngine::getInstance()->getBehaviorManager();
+    std::string name;
+    for (unsigned int i = 0; i < manager->getBehaviorsNumber() && name.empty(); ++i)
+        if (manager->getBehaviorByIndex(i)->getObjectType() == 0)
+            name = manager->getBehaviorByIndex(i)->getName();
+    ASSERT_FALSE(name.empty());
+    const Fl_Menu_Item* item = w()->menuBar->find_item(("Add/Add Behavior/" + name).c_str());
+    ASSERT_NE(item, nullptr);
+    // The callback refreshes the lists, which replaces the item and the name it points at.
+    w()->menuBar->picked(item);
+    ASSERT_EQ(light->getBehaviorsNumber(), 1u);
+    EXPECT_STREQ(light->getBehavior(0)->getName(), name.c_str());
+    EXPECT_NE(w()->menuBar->find_item(("Add/Add Behavior/" + name).c_str()), nullptr);
+}
+
+TEST_F(MainWindowTest, TheCommandLineProjectGivesThePathsOrAnAlert)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "cli");
+    ui()->chosenPaths = {dir.file("levels/start.level")};
+    ASSERT_TRUE(save_level(false));
+    std::string project = dir.file("cli.kproj");
+    w()->clearPaths();
+
+    EditorWindowState* state = EditorWindowState::getInstance();
+    std::string kept = state->commandLineProject;
+    state->commandLineProject = project;
+    ASSERT_TRUE(editor->openProject(project.c_str()));
+    w()->adoptCommandLineProject();
+    EXPECT_EQ(w()->projectFile, project);
+    EXPECT_EQ(w()->projectDirectory, dir.path() + "/");
+    EXPECT_EQ(w()->levelFile, dir.file("levels/start.level"));
+    EXPECT_TRUE(ui()->alerts.empty());
+
+    w()->clearPaths();
+    state->commandLineProject = dir.file("missing.kproj");
+    EXPECT_FALSE(editor->openProject(state->commandLineProject.c_str()));
+    w()->adoptCommandLineProject();
+    state->commandLineProject = kept;
+    EXPECT_FALSE(w()->isProjectOpen());
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_NE(ui()->alerts[0].find(dir.file("missing.kproj")), std::string::npos);
+}
