@@ -1,0 +1,170 @@
+#include "KPublishCommandLine.h"
+
+#include "KPublishPaths.h"
+#include "KPublishSystemContext.h"
+#include "KPublisher.h"
+
+#include "KAnimFile.h"
+#include "KBinAnimLoader.h"
+#include "KBinMeshLoader.h"
+#include "KEngine.h"
+#include "KImageLoader.h"
+#include "KLevel.h"
+#include "KMeshFile.h"
+#include "KPackageManagerNPK.h"
+#include "KTools.h"
+
+#if __has_include("KAssimpMeshLoader.h")
+#include "KAssimpMeshLoader.h"
+#define KORVANE_PUBLISH_WITH_ASSIMP 1
+#endif
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+std::string executableDirectory()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    path[length] = 0;
+    return getRepertory(std::string(path));
+}
+
+std::string absoluteProjectPath(const char* projectFile)
+{
+    char resolved[PATH_MAX];
+    if (realpath(projectFile, resolved))
+        return resolved;
+    if (projectFile[0] == '/')
+        return projectFile;
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof(current)))
+        return projectFile;
+    return getGlobalFilename(std::string(current) + "/", projectFile);
+}
+
+// The engine state the publish run replaces, put back by the destructor.
+class EngineWiring
+{
+public:
+    explicit EngineWiring(const std::string& projectDirectory) : m_system(projectDirectory)
+    {
+        KEngine* engine = KEngine::getInstance();
+        m_keptSystem = engine->getSystemContext();
+        m_keptPackageManager = engine->getPackageManager();
+        m_keptLevel = engine->getLevel();
+        m_keptImages = *engine->getImageLoader();
+        m_keptMeshes = *engine->getMeshLoader();
+        m_keptArmatureAnims = *engine->getArmatureAnimLoader();
+        m_keptTexturesAnims = *engine->getTexturesAnimLoader();
+        m_keptMaterialsAnims = *engine->getMaterialsAnimLoader();
+
+        engine->setSystemContext(&m_system);
+        engine->setPackageManager(&m_packageManager);
+        engine->setLevel(&m_level);
+        // The publish steps load meshes (with their textures) and animations only.
+        engine->getImageLoader()->clear();
+        engine->getImageLoader()->addLoader(K_loadImage);
+        engine->getMeshLoader()->clear();
+        engine->getMeshLoader()->addLoader(xmlMeshLoadEntry);
+        engine->getMeshLoader()->addLoader(K_loadBinMesh);
+#ifdef KORVANE_PUBLISH_WITH_ASSIMP
+        engine->getMeshLoader()->addLoader(assimpMeshLoad);
+#endif
+        engine->getArmatureAnimLoader()->clear();
+        engine->getArmatureAnimLoader()->addLoader(xmlArmatureAnimLoad);
+        engine->getArmatureAnimLoader()->addLoader(binArmatureAnimLoad);
+        engine->getTexturesAnimLoader()->clear();
+        engine->getTexturesAnimLoader()->addLoader(xmlTexturesAnimLoad);
+        engine->getTexturesAnimLoader()->addLoader(binTexturesAnimLoad);
+        engine->getMaterialsAnimLoader()->clear();
+        engine->getMaterialsAnimLoader()->addLoader(xmlMaterialsAnimLoad);
+        engine->getMaterialsAnimLoader()->addLoader(binMaterialsAnimLoad);
+    }
+
+    ~EngineWiring()
+    {
+        KEngine* engine = KEngine::getInstance();
+        m_level.clear();
+        engine->setSystemContext(m_keptSystem);
+        engine->setPackageManager(m_keptPackageManager);
+        engine->setLevel(m_keptLevel);
+        *engine->getImageLoader() = m_keptImages;
+        *engine->getMeshLoader() = m_keptMeshes;
+        *engine->getArmatureAnimLoader() = m_keptArmatureAnims;
+        *engine->getTexturesAnimLoader() = m_keptTexturesAnims;
+        *engine->getMaterialsAnimLoader() = m_keptMaterialsAnims;
+    }
+
+    EngineWiring(const EngineWiring&) = delete;
+    EngineWiring& operator=(const EngineWiring&) = delete;
+
+private:
+    KPublishSystemContext m_system;
+    KPackageManagerNPK m_packageManager;
+    KLevel m_level;
+    KSystemContext* m_keptSystem;
+    KPackageManager* m_keptPackageManager;
+    KLevel* m_keptLevel;
+    KDataLoader m_keptImages;
+    KDataLoader m_keptMeshes;
+    KDataLoader m_keptArmatureAnims;
+    KDataLoader m_keptTexturesAnims;
+    KDataLoader m_keptMaterialsAnims;
+};
+
+void printStep(const KPublishStepReport& report)
+{
+    if (!report.succeeded)
+    {
+        std::fprintf(stderr, "%s failed%s%s: %s\n", report.step.c_str(), report.failedFile.empty() ? "" : " on ",
+                     report.failedFile.c_str(), report.error.c_str());
+        return;
+    }
+    std::printf("%s: done\n", report.step.c_str());
+    for (const std::string& item : report.items)
+        std::printf("  %s\n", item.c_str());
+    std::fflush(stdout);
+}
+}
+
+int publishFromCommandLine(const char* projectFile, const char* editorDirectory)
+{
+    if (!projectFile || !projectFile[0])
+    {
+        std::fprintf(stderr, "Usage: korvane-editor --publish path/to/game.kproj\n");
+        return 2;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+
+    std::string project = absoluteProjectPath(projectFile);
+    std::string systemDirectory = editorDirectory ? std::string(editorDirectory) : executableDirectory();
+    std::string keptSystemDirectory = KPublishPaths::getSystemDirectory();
+    KPublishPaths::setSystemDirectory(systemDirectory);
+
+    std::printf("Publishing %s\n", project.c_str());
+    std::fflush(stdout);
+    bool succeeded;
+    std::string message;
+    {
+        EngineWiring wiring(getRepertory(project));
+        KPublisher* publisher = KPublisher::getInstance();
+        succeeded = publisher->publish(project.c_str(), printStep);
+        message = publisher->getLastResult().message;
+    }
+    KPublishPaths::setSystemDirectory(keptSystemDirectory);
+
+    if (succeeded)
+        std::printf("%s\n", message.c_str());
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stdout);
+    return succeeded ? 0 : 1;
+}

@@ -1,0 +1,117 @@
+#include "KPublishEventCopySys.h"
+
+#include "KPublishPaths.h"
+
+#include "KFileTools.h"
+#include "KSafeFile.h"
+#include "KTools.h"
+#include "ProjectInfo.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace
+{
+// The whole file; false when it cannot be opened or fully read.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes, mode_t* mode)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes->resize((size_t)status.st_size);
+    size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
+    bool complete = got == bytes->size() && std::fgetc(file) == EOF;
+    std::fclose(file);
+    *mode = status.st_mode & 07777;
+    return complete;
+}
+}
+
+bool KPublishEventCopySys::readValues(const char* projectFile, std::string values[KPlayerPatch::FIELDS_NUMBER])
+{
+    ProjectInfo info;
+    if (!info.read(projectFile))
+        return fail(projectFile, "could not read the project file");
+    std::string workingDirectory = KPublishPaths::workingDirectory(projectFile);
+    values[KPlayerPatch::GAME_NAME] = KPublishPaths::relativeProject(projectFile);
+    values[KPlayerPatch::LEVEL_NAME] =
+        info.startLevel.empty() ? std::string() : getLocalFilename(workingDirectory, info.startLevel);
+    values[KPlayerPatch::RENDERER] = info.renderer;
+    return true;
+}
+
+bool KPublishEventCopySys::check(const char* projectFile)
+{
+    if (!checkProjectFile(projectFile))
+        return false;
+    std::string values[KPlayerPatch::FIELDS_NUMBER];
+    if (!readValues(projectFile, values))
+        return false;
+    for (int f = 0; f < KPlayerPatch::FIELDS_NUMBER; f++)
+    {
+        std::string error;
+        if (!KPlayerPatch::checkValue((KPlayerPatch::Field)f, values[f], &error))
+            return fail(projectFile, error);
+    }
+    return true;
+}
+
+bool KPublishEventCopySys::execute(const char* projectFile)
+{
+    beginReport();
+    std::string values[KPlayerPatch::FIELDS_NUMBER];
+    if (!readValues(projectFile, values))
+        return false;
+    for (int f = 0; f < KPlayerPatch::FIELDS_NUMBER; f++)
+    {
+        std::string error;
+        if (!KPlayerPatch::checkValue((KPlayerPatch::Field)f, values[f], &error))
+            return fail(projectFile, error);
+    }
+
+    std::string source = KPublishPaths::systemFile(KPublishPaths::PLAYER_NAME);
+    std::vector<unsigned char> bytes;
+    mode_t mode = 0;
+    if (!readWholeFile(source, &bytes, &mode))
+        return fail(source, "could not read the player");
+
+    unsigned int found[KPlayerPatch::FIELDS_NUMBER];
+    KPlayerPatch::patch(&bytes, values, found);
+    for (int f = 0; f < KPlayerPatch::FIELDS_NUMBER; f++)
+    {
+        if (found[f] == 0)
+            return fail(source, std::string("the player holds no ") +
+                                    KPlayerPatch::getFieldName((KPlayerPatch::Field)f) + " field");
+    }
+
+    std::string target = KPublishPaths::playerTarget(projectFile);
+    KSafeFile output;
+    if (!output.open(target.c_str(), "wb"))
+        return fail(target, "could not create the published player");
+    if (!bytes.empty())
+        K_fwrite(bytes.data(), 1, bytes.size(), output.getFile());
+    if (!output.commit())
+        return fail(target, "could not write the published player");
+    if (chmod(target.c_str(), mode) != 0)
+        return fail(target, "could not make the published player executable");
+    addItem(target);
+
+    std::string systemDirectory = KPublishPaths::getSystemDirectory();
+    std::vector<std::string> names;
+    readDirectory(systemDirectory.empty() ? "." : systemDirectory.c_str(), &names);
+    std::string publishDirectory = KPublishPaths::publishDirectory(projectFile);
+    for (const std::string& name : names)
+    {
+        std::string library = KPublishPaths::systemFile(name);
+        if (name.find(".so") == std::string::npos || !isFileExist(library.c_str()))
+            continue;
+        std::string copy = publishDirectory + "/" + name;
+        if (!copyFile(library.c_str(), copy.c_str()))
+            return fail(library, "could not copy the library to " + copy);
+        addItem(copy);
+    }
+    return true;
+}

@@ -1,0 +1,159 @@
+#include "KPublishEventMeshsPackage.h"
+
+#include "KPublishPackage.h"
+#include "KPublishPaths.h"
+
+#include "KArmatureAnim.h"
+#include "KBinAnimLoader.h"
+#include "KBinMeshLoader.h"
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KMaterialsAnim.h"
+#include "KMesh.h"
+#include "KTexturesAnim.h"
+#include "KTools.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+const char* const SOURCE = "editorfltk/publish/KPublishEventMeshsPackage";
+const char* const BIN_SUFFIX = "._bin";
+const char* const ANIM_BIN_SUFFIX = ".kaa._bin";
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void warnUnconverted(const std::string& file)
+{
+    KLog::m_string = "Could not write the binary form of " + file + "; it is packed as it is";
+    KLog::log(K_LOG_WARNING, "KPublishEventMeshsPackage::execute", SOURCE, __LINE__);
+}
+}
+
+bool KPublishEventMeshsPackage::convert(const std::string& file, const std::string& relative, Scratch* scratch,
+                                        KPublishPackage* package, bool* written)
+{
+    KEngine* engine = KEngine::getInstance();
+    const std::string binary = file + BIN_SUFFIX;
+    bool loaded = false;
+
+    if (contains(relative, ".mesh"))
+    {
+        loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh);
+    }
+    else if (contains(relative, ".kaa"))
+    {
+        scratch->armatureAnim->clearBonesAnim();
+        loaded = engine->getArmatureAnimLoader()->loadData(file.c_str(), scratch->armatureAnim);
+        *written = loaded && binArmatureAnimSave(binary.c_str(), scratch->armatureAnim);
+    }
+    else if (contains(relative, ".kma"))
+    {
+        scratch->materialsAnim->clearMaterialsAnim();
+        loaded = engine->getMaterialsAnimLoader()->loadData(file.c_str(), scratch->materialsAnim);
+        *written = loaded && binMaterialsAnimSave(binary.c_str(), scratch->materialsAnim);
+    }
+    else if (contains(relative, ".kta"))
+    {
+        scratch->texturesAnim->clearTexturesAnim();
+        loaded = engine->getTexturesAnimLoader()->loadData(file.c_str(), scratch->texturesAnim);
+        *written = loaded && binTexturesAnimSave(binary.c_str(), scratch->texturesAnim);
+    }
+    else
+    {
+        loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh);
+        // An imported skinned mesh carries its animation: it is packed beside it as "<file>.kaa".
+        if (loaded && scratch->mesh->getArmatureAnim())
+        {
+            const std::string animBinary = file + ANIM_BIN_SUFFIX;
+            const std::string animName = relative + ".kaa";
+            if (binArmatureAnimSave(animBinary.c_str(), scratch->mesh->getArmatureAnim()))
+            {
+                if (!package->add(animBinary, KPublishPaths::entityName(animName)))
+                    return fail(package->getFailedFile(), package->getError());
+                addItem(animName + " (binary)");
+            }
+            else
+                warnUnconverted(file + ".kaa");
+        }
+    }
+    return loaded;
+}
+
+bool KPublishEventMeshsPackage::packFile(const std::string& workingDirectory, const std::string& relative,
+                                         Scratch* scratch, KPublishPackage* package)
+{
+    KEngine* engine = KEngine::getInstance();
+    const std::string file = workingDirectory + relative;
+    const std::string binary = file + BIN_SUFFIX;
+    bool written = false;
+    bool loaded = convert(file, relative, scratch, package, &written);
+
+    // The scratch mesh points at animations and textures of the temporary level: it lets go of
+    // them before the level frees them.
+    scratch->mesh->setArmatureAnimRef(nullptr);
+    scratch->mesh->setTexturesAnimRef(nullptr);
+    scratch->mesh->setMaterialsAnimRef(nullptr);
+    scratch->mesh->clear();
+    engine->getLevel()->clear();
+    if (!getReport().succeeded)
+        return false;
+
+    if (loaded && !written)
+        warnUnconverted(file);
+    if (!package->add(written ? binary : file, KPublishPaths::entityName(relative)))
+        return fail(package->getFailedFile(), package->getError());
+    addItem(written ? relative + " (binary)" : relative);
+    return true;
+}
+
+bool KPublishEventMeshsPackage::execute(const char* projectFile)
+{
+    beginReport();
+    const std::string workingDirectory = KPublishPaths::workingDirectory(projectFile);
+    std::vector<std::string> names;
+    readDirectory((workingDirectory + "meshs").c_str(), &names, true, true);
+
+    KEngine* engine = KEngine::getInstance();
+    KLevel* keptLevel = engine->getLevel();
+    KLevel* temporaryLevel = new KLevel();
+    engine->setLevel(temporaryLevel);
+    Scratch scratch = {KMesh::getNew(), KArmatureAnim::getNew(), KTexturesAnim::getNew(), KMaterialsAnim::getNew()};
+
+    bool succeeded = true;
+    {
+        KPublishPackage package;
+        if (!package.open(KPublishPaths::packageFile(projectFile)))
+            succeeded = fail(package.getFailedFile(), package.getError());
+        for (size_t i = 0; succeeded && i < names.size(); i++)
+        {
+            if (contains(names[i], BIN_SUFFIX))
+                continue;
+            succeeded = packFile(workingDirectory, "meshs/" + names[i], &scratch, &package);
+        }
+        if (succeeded && !package.close())
+            succeeded = fail(package.getFailedFile(), package.getError());
+    }
+
+    scratch.mesh->destroy();
+    scratch.armatureAnim->destroy();
+    scratch.texturesAnim->destroy();
+    scratch.materialsAnim->destroy();
+    for (const std::string& name : names)
+    {
+        const std::string file = workingDirectory + "meshs/" + name;
+        std::remove((file + BIN_SUFFIX).c_str());
+        std::remove((file + ANIM_BIN_SUFFIX).c_str());
+    }
+
+    engine->setLevel(keptLevel);
+    delete temporaryLevel;
+    return succeeded;
+}
