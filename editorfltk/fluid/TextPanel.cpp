@@ -75,18 +75,22 @@ void TextPanel::build(EditorWindow* w)
 
 void TextPanel::destroy(EditorWindow* w)
 {
-    if (!w->textPanel)
+    Fl_Double_Window* panel = w->textPanel;
+    Fl_Text_Editor* editor = w->textEditor;
+    if (!panel)
         return;
-    w->textPanel->hide();
-    // The editor lets go of the shared buffer now; the buffer outlives the deferred deletion.
-    w->textEditor->buffer(nullptr);
-    Fl::delete_widget(w->textPanel);
+    // Forgotten before hide(): hiding moves the focus, and the viewport's handler of that event
+    // re-selects the tree item, which shows an object and so destroys panels again.
     w->textPanel = nullptr;
     w->textEditor = nullptr;
     w->textFont = nullptr;
     w->textFindFont = w->textChooseColor = nullptr;
     w->textSize = w->textRed = w->textGreen = w->textBlue = w->textAlpha = nullptr;
     w->textAlignment = nullptr;
+    panel->hide();
+    // The editor lets go of the shared buffer now; the buffer outlives the deferred deletion.
+    editor->buffer(nullptr);
+    Fl::delete_widget(panel);
 }
 
 void TextPanel::show(EditorWindow* w, KOText* text, bool fullRefresh)
