@@ -12,12 +12,13 @@
 #include "KVector2.h"
 #include "KVector3.h"
 #include "KVector4.h"
+#include "KXmlBuffer.h"
 
 namespace {
 
 const char* const LOG_FILE = "common/kfilemanager/karmatureanimsave";
 
-void writeKey(KFile* f, const KKey& key)
+void writeKey(KXmlBuffer* f, const KKey& key)
 {
     xmlOpenAttributes(f, "k", 3);
     xmlWriteInt(f, "t", key.getT(), nullptr);
@@ -59,7 +60,7 @@ void writeKey(KFile* f, const KKey& key)
     xmlEndEmptyElement(f, "\n");
 }
 
-void writeChannel(KFile* f, const char* name, const KKey* keys, unsigned int count)
+void writeChannel(KXmlBuffer* f, const char* name, const KKey* keys, unsigned int count)
 {
     if (!keys || count == 0)
         return;
@@ -83,7 +84,8 @@ bool xmlArmatureAnimSave(const char* path, KArmatureAnim* anim)
         KLOG(K_LOG_ERROR, "xmlArmatureAnimSave", LOG_FILE, "can't create file : %s", path);
         return false;
     }
-    KFile* f = safe.getFile();
+    KXmlBuffer out(safe.getFile());
+    KXmlBuffer* f = &out;
     unsigned int count = anim->getBonesAnimNumber();
     xmlOpenElement(f, "Korvane version=\"3.0\"", 0, "\n\n");
     xmlOpenAttributes(f, "ArmatureAnim", 0);
@@ -102,7 +104,8 @@ bool xmlArmatureAnimSave(const char* path, KArmatureAnim* anim)
     }
     xmlCloseElement(f, "ArmatureAnim", 0, "\n\n");
     xmlCloseElement(f, "Korvane", 0, nullptr);
-    if (!safe.commit())
+    // A failed write leaves the temporary file to the KSafeFile destructor, which removes it.
+    if (!out.flush() || !safe.commit())
     {
         KLOG(K_LOG_ERROR, "xmlArmatureAnimSave", LOG_FILE, "can't write file : %s", path);
         return false;

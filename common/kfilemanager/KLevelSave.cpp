@@ -22,6 +22,7 @@
 #include "KSoundRef.h"
 #include "KTools.h"
 #include "KVariable.h"
+#include "KXmlBuffer.h"
 
 #include <string>
 
@@ -39,74 +40,74 @@ const char* const DATA_NAMES[3] = {"Static", "Dynamic", "Stream"};
 class AttributeLines
 {
 public:
-    AttributeLines(KFile* file, const char* name, unsigned int tabs) : m_file(file), m_tabs(tabs + 1)
+    AttributeLines(KXmlBuffer* out, const char* name, unsigned int tabs) : m_out(out), m_tabs(tabs + 1)
     {
-        xmlOpenAttributes(m_file, name, tabs);
-        xmlWriteText(m_file, "\n");
+        xmlOpenAttributes(m_out, name, tabs);
+        xmlWriteText(m_out, "\n");
     }
-    // Starts the next attribute line; returns the file to print it to.
-    KFile* next()
+    // Starts the next attribute line; returns the buffer to print it to.
+    KXmlBuffer* next()
     {
         if (!m_first)
-            xmlWriteText(m_file, "\n");
+            xmlWriteText(m_out, "\n");
         m_first = false;
-        xmlWriteTabs(m_file, m_tabs);
-        return m_file;
+        xmlWriteTabs(m_out, m_tabs);
+        return m_out;
     }
-    void end() { xmlEndEmptyElement(m_file, "\n"); }
+    void end() { xmlEndEmptyElement(m_out, "\n"); }
 
 private:
-    KFile* m_file;
+    KXmlBuffer* m_out;
     unsigned int m_tabs;
     bool m_first = true;
 };
 
-void writeVector(KFile* file, const char* name, const KVector3& v)
+void writeVector(KXmlBuffer* out, const char* name, const KVector3& v)
 {
     float values[3] = {v.x, v.y, v.z};
-    xmlWriteFloats(file, name, values, 3, nullptr);
+    xmlWriteFloats(out, name, values, 3, nullptr);
 }
 
 class LevelWriter
 {
 public:
-    LevelWriter(KFile* file, const std::string& directory) : m_file(file), m_directory(directory) {}
+    LevelWriter(KXmlBuffer* out, const std::string& directory) : m_out(out), m_directory(directory) {}
 
     void writeLevel(KLevel* level)
     {
-        xmlOpenElement(m_file, "Korvane version=\"3.0\"", 0, "\n\n");
-        xmlOpenElement(m_file, "Level", 0, "\n\n");
-        xmlOpenAttributes(m_file, "properties", 1);
-        xmlWriteInt(m_file, "currentScene", (int)level->getCurrentSceneId(), nullptr);
-        xmlEndEmptyElement(m_file, "\n\n");
+        xmlOpenElement(m_out, "Korvane version=\"3.0\"", 0, "\n\n");
+        xmlOpenElement(m_out, "Level", 0, "\n\n");
+        xmlOpenAttributes(m_out, "properties", 1);
+        xmlWriteInt(m_out, "currentScene", (int)level->getCurrentSceneId(), nullptr);
+        xmlEndEmptyElement(m_out, "\n\n");
         for (unsigned int i = 0; i < level->getScenesNumber(); i++)
             writeScene(level->getSceneByIndex(i));
-        xmlWriteText(m_file, "\n");
-        xmlCloseElement(m_file, "Level", 0, "\n\n");
-        xmlCloseElement(m_file, "Korvane", 0, nullptr);
+        xmlWriteText(m_out, "\n");
+        xmlCloseElement(m_out, "Level", 0, "\n\n");
+        xmlCloseElement(m_out, "Korvane", 0, nullptr);
     }
 
 private:
     void writeScene(KScene* scene)
     {
-        xmlOpenAttributes(m_file, "Scene", 1);
-        xmlWriteString(m_file, "name", scene->getName(), nullptr);
-        xmlEndStartTag(m_file, "\n\n");
+        xmlOpenAttributes(m_out, "Scene", 1);
+        xmlWriteString(m_out, "name", scene->getName(), nullptr);
+        xmlEndStartTag(m_out, "\n\n");
         if (scene->getScriptFilename()[0])
         {
-            xmlOpenAttributes(m_file, "script", 2);
-            xmlWriteFilename(m_file, "file", scene->getScriptFilename(), m_directory.c_str(), nullptr);
-            xmlEndEmptyElement(m_file, "\n");
+            xmlOpenAttributes(m_out, "script", 2);
+            xmlWriteFilename(m_out, "file", scene->getScriptFilename(), m_directory.c_str(), nullptr);
+            xmlEndEmptyElement(m_out, "\n");
         }
         {
-            AttributeLines properties(m_file, "properties", 2);
+            AttributeLines properties(m_out, "properties", 2);
             int mode = scene->getDataMode();
             if (mode >= 0 && mode <= 2)
                 xmlWriteString(properties.next(), "data", DATA_NAMES[mode], nullptr);
             writeVector(properties.next(), "gravity", scene->getGravity());
             properties.end();
         }
-        xmlWriteText(m_file, "\n");
+        xmlWriteText(m_out, "\n");
 
         for (unsigned int i = 0; i < scene->getLightsNumber(); i++)
             writeLight(scene->getLightByIndex(i));
@@ -119,29 +120,29 @@ private:
         for (unsigned int i = 0; i < scene->getTextsNumber(); i++)
             writeText(scene->getTextByIndex(i));
 
-        xmlWriteText(m_file, "\n");
-        xmlCloseElement(m_file, "Scene", 1, "\n");
+        xmlWriteText(m_out, "\n");
+        xmlCloseElement(m_out, "Scene", 1, "\n");
     }
 
     void openObject(const char* element, KObject3d* object, const char* filename)
     {
-        xmlOpenAttributes(m_file, element, 2);
-        xmlWriteString(m_file, "name", object->getName(), nullptr);
+        xmlOpenAttributes(m_out, element, 2);
+        xmlWriteString(m_out, "name", object->getName(), nullptr);
         if (filename && filename[0])
         {
-            xmlWriteText(m_file, " ");
-            xmlWriteFilename(m_file, "file", filename, m_directory.c_str(), nullptr);
+            xmlWriteText(m_out, " ");
+            xmlWriteFilename(m_out, "file", filename, m_directory.c_str(), nullptr);
         }
-        xmlEndStartTag(m_file, "\n");
+        xmlEndStartTag(m_out, "\n");
     }
 
     void writeCommon(KObject3d* object)
     {
-        xmlOpenAttributes(m_file, "active", 3);
-        xmlWriteBool(m_file, "value", object->isActive(), nullptr);
-        xmlEndEmptyElement(m_file, "\n");
+        xmlOpenAttributes(m_out, "active", 3);
+        xmlWriteBool(m_out, "value", object->isActive(), nullptr);
+        xmlEndEmptyElement(m_out, "\n");
 
-        AttributeLines transform(m_file, "transform", 3);
+        AttributeLines transform(m_out, "transform", 3);
         if (KObject3d* parent = object->getParent())
             xmlWriteString(transform.next(), "parent", parent->getName(), nullptr);
         writeVector(transform.next(), "position", object->getPosition());
@@ -153,14 +154,14 @@ private:
     void closeObject(const char* element, KObject3d* object)
     {
         writeBehaviors(object);
-        xmlCloseElement(m_file, element, 2, "\n");
+        xmlCloseElement(m_out, element, 2, "\n");
     }
 
     void writeLight(KOLight* light)
     {
         openObject("Light", light, nullptr);
         writeCommon(light);
-        AttributeLines p(m_file, "properties", 3);
+        AttributeLines p(m_out, "properties", 3);
         xmlWriteFloat(p.next(), "radius", light->getRadius(), nullptr);
         writeVector(p.next(), "color", light->getColor());
         xmlWriteFloat(p.next(), "intensity", light->getIntensity(), nullptr);
@@ -181,7 +182,7 @@ private:
     {
         openObject("Camera", camera, nullptr);
         writeCommon(camera);
-        AttributeLines p(m_file, "properties", 3);
+        AttributeLines p(m_out, "properties", 3);
         writeVector(p.next(), "clearColor", camera->getClearColor());
         xmlWriteBool(p.next(), "ortho", camera->isOrtho(), nullptr);
         xmlWriteFloat(p.next(), "fov", camera->getFov(), nullptr);
@@ -198,7 +199,7 @@ private:
         KSoundRef* ref = sound->getSoundRef();
         openObject("Sound", sound, ref ? ref->getFilename() : nullptr);
         writeCommon(sound);
-        AttributeLines p(m_file, "properties", 3);
+        AttributeLines p(m_out, "properties", 3);
         xmlWriteBool(p.next(), "loop", sound->isLooping(), nullptr);
         xmlWriteFloat(p.next(), "pitch", sound->getPitch(), nullptr);
         xmlWriteFloat(p.next(), "gain", sound->getGain(), nullptr);
@@ -215,24 +216,24 @@ private:
         openObject("Entity", entity, ref ? ref->getFilename() : nullptr);
 
         const KBox3d* box = entity->getBoundingBox();
-        xmlOpenAttributes(m_file, "BoundingBox", 3);
-        writeVector(m_file, "min", box->min);
-        xmlWriteText(m_file, " ");
-        writeVector(m_file, "max", box->max);
-        xmlEndEmptyElement(m_file, "\n");
-        xmlOpenAttributes(m_file, "anim", 3);
-        xmlWriteInt(m_file, "id", entity->getAnimationId(), nullptr);
-        xmlEndEmptyElement(m_file, "\n");
+        xmlOpenAttributes(m_out, "BoundingBox", 3);
+        writeVector(m_out, "min", box->min);
+        xmlWriteText(m_out, " ");
+        writeVector(m_out, "max", box->max);
+        xmlEndEmptyElement(m_out, "\n");
+        xmlOpenAttributes(m_out, "anim", 3);
+        xmlWriteInt(m_out, "id", entity->getAnimationId(), nullptr);
+        xmlEndEmptyElement(m_out, "\n");
 
         writeCommon(entity);
         {
-            AttributeLines p(m_file, "properties", 3);
+            AttributeLines p(m_out, "properties", 3);
             xmlWriteBool(p.next(), "invisible", entity->isInvisible(), nullptr);
             p.end();
         }
         if (KPhysicsProperties* physics = entity->getPhysicsProperties())
         {
-            AttributeLines p(m_file, "physics", 3);
+            AttributeLines p(m_out, "physics", 3);
             int shape = physics->getCollisionShape();
             if (shape >= 0 && shape <= 6)
                 xmlWriteString(p.next(), "shape", SHAPE_NAMES[shape], nullptr);
@@ -247,7 +248,7 @@ private:
             p.end();
             if (KPhysicsConstraint* constraint = physics->getConstraint())
             {
-                AttributeLines c(m_file, "constraint", 3);
+                AttributeLines c(m_out, "constraint", 3);
                 xmlWriteString(c.next(), "parent", constraint->getParentName(), nullptr);
                 writeVector(c.next(), "pivot", constraint->getPivot());
                 writeVector(c.next(), "lowerLinearLimit", constraint->getLowerLinearLimit());
@@ -268,7 +269,7 @@ private:
         openObject("Text", text, ref ? ref->getFilename() : nullptr);
         writeCommon(text);
         {
-            AttributeLines p(m_file, "properties", 3);
+            AttributeLines p(m_out, "properties", 3);
             xmlWriteFloat(p.next(), "size", text->getSize(), nullptr);
             int align = text->getAlign();
             if (align >= 0 && align <= 2)
@@ -278,11 +279,11 @@ private:
             xmlWriteFloats(p.next(), "color", values, 4, nullptr);
             p.end();
         }
-        xmlOpenElement(m_file, "textData", 3, "\n");
-        xmlWriteTabs(m_file, 4);
+        xmlOpenElement(m_out, "textData", 3, "\n");
+        xmlWriteTabs(m_out, 4);
         writeCData(text->getText());
-        xmlWriteText(m_file, "\n");
-        xmlCloseElement(m_file, "textData", 3, "\n");
+        xmlWriteText(m_out, "\n");
+        xmlCloseElement(m_out, "textData", 3, "\n");
         closeObject("Text", text);
     }
 
@@ -290,19 +291,20 @@ private:
     // adjacent sections, which read back as the one text.
     void writeCData(const char* text)
     {
-        std::string out("<![CDATA[");
+        m_out->append("<![CDATA[");
+        const char* run = text;
         for (const char* c = text; *c; c++)
         {
             if (c[0] == ']' && c[1] == ']' && c[2] == '>')
             {
-                out.append("]]]]><![CDATA[>");
+                m_out->append(run, (size_t)(c - run));
+                m_out->append("]]]]><![CDATA[>");
                 c += 2;
+                run = c + 1;
             }
-            else
-                out.push_back(*c);
         }
-        out.append("]]>");
-        xmlWriteText(m_file, out.c_str());
+        m_out->append(run);
+        m_out->append("]]>");
     }
 
     void writeBehaviors(KObject3d* object)
@@ -310,11 +312,11 @@ private:
         for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
         {
             KBehavior* behavior = object->getBehavior(i);
-            xmlOpenAttributes(m_file, "Behavior", 3);
-            xmlWriteString(m_file, "name", behavior->getName(), nullptr);
-            xmlEndStartTag(m_file, "\n");
-            xmlOpenAttributes(m_file, "properties", 4);
-            xmlWriteText(m_file, "\n");
+            xmlOpenAttributes(m_out, "Behavior", 3);
+            xmlWriteString(m_out, "name", behavior->getName(), nullptr);
+            xmlEndStartTag(m_out, "\n");
+            xmlOpenAttributes(m_out, "properties", 4);
+            xmlWriteText(m_out, "\n");
             unsigned int count = behavior->getVariablesNumber();
             for (unsigned int v = 0; v < count; v++)
             {
@@ -329,21 +331,21 @@ private:
                          behavior->getName(), object->getName(), variable.getName());
                     continue;
                 }
-                xmlWriteTabs(m_file, 5);
-                xmlWriteVariable(m_file, variable, m_directory.c_str(), (v + 1 < count) ? "\n" : nullptr);
+                xmlWriteTabs(m_out, 5);
+                xmlWriteVariable(m_out, variable, m_directory.c_str(), (v + 1 < count) ? "\n" : nullptr);
             }
-            xmlEndEmptyElement(m_file, "\n");
-            xmlCloseElement(m_file, "Behavior", 3, "\n");
+            xmlEndEmptyElement(m_out, "\n");
+            xmlCloseElement(m_out, "Behavior", 3, "\n");
         }
         for (unsigned int i = 0; i < object->getUnresolvedBehaviorsNumber(); i++)
         {
-            xmlWriteTabs(m_file, 3);
-            xmlWriteText(m_file, object->getUnresolvedBehavior(i));
-            xmlWriteText(m_file, "\n");
+            xmlWriteTabs(m_out, 3);
+            xmlWriteText(m_out, object->getUnresolvedBehavior(i));
+            xmlWriteText(m_out, "\n");
         }
     }
 
-    KFile* m_file;
+    KXmlBuffer* m_out;
     std::string m_directory;
 };
 
@@ -356,7 +358,9 @@ bool xmlLevelSave(KLevel* level, const char* path)
     KSafeFile safe;
     if (!safe.open(path, "wt"))
         return false;
-    LevelWriter writer(safe.getFile(), getRepertory(std::string(path)));
+    KXmlBuffer out(safe.getFile());
+    LevelWriter writer(&out, getRepertory(std::string(path)));
     writer.writeLevel(level);
-    return safe.commit();
+    // A failed write leaves the temporary file to the KSafeFile destructor, which removes it.
+    return out.flush() && safe.commit();
 }

@@ -24,6 +24,7 @@
 #include "KTextureRef.h"
 #include "KTexturesAnimRef.h"
 #include "KTools.h"
+#include "KXmlBuffer.h"
 
 #include <string>
 
@@ -68,7 +69,7 @@ const char* combineName(K_TEX_COMBINE_MODES mode)
 class MeshWriter
 {
 public:
-    MeshWriter(KFile* file, const std::string& directory) : f(file), m_directory(directory) {}
+    MeshWriter(KXmlBuffer* out, const std::string& directory) : f(out), m_directory(directory) {}
 
     void write(KMesh* mesh)
     {
@@ -435,7 +436,7 @@ private:
         xmlCloseElement(f, "SubMeshs", 0, "\n\n");
     }
 
-    KFile* f;
+    KXmlBuffer* f;
     std::string m_directory;
 };
 
@@ -451,9 +452,11 @@ bool xmlMeshSave(const char* path, KMesh* mesh)
         KLOG(K_LOG_ERROR, "xmlMeshSave", LOG_FILE, "can't create file : %s", path);
         return false;
     }
-    MeshWriter writer(safe.getFile(), getRepertory(std::string(path)));
+    KXmlBuffer out(safe.getFile());
+    MeshWriter writer(&out, getRepertory(std::string(path)));
     writer.write(mesh);
-    if (!safe.commit())
+    // A failed write leaves the temporary file to the KSafeFile destructor, which removes it.
+    if (!out.flush() || !safe.commit())
     {
         KLOG(K_LOG_ERROR, "xmlMeshSave", LOG_FILE, "can't write file : %s", path);
         return false;

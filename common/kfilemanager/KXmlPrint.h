@@ -1,23 +1,28 @@
-// XML printing routines shared by the level, mesh and armature animation writers. Each writes
-// straight to an open engine file (KFile, owned by the caller); `tabs` is a count of leading tab
-// characters and a non-null `suffix` is printed right after what the routine writes (usually
-// "\n"). Only string values are entity-encoded; element names are printed as given.
+// XML printing routines shared by the level, mesh and armature animation writers. Each exists in
+// two forms that print the same bytes: one writes to an open engine file (KFile, owned by the
+// caller), the other appends to a KXmlBuffer, which the writers of large files use so the text
+// reaches the file in large chunks. `tabs` is a count of leading tab characters and a non-null
+// `suffix` is printed right after what the routine writes (usually "\n"). Only string values are
+// entity-encoded; element names are printed as given.
 //
-// Every routine returns false when a write failed. The stream's error flag is sticky, so a writer
-// may also print on and let KSafeFile::commit report the failure once at the end.
+// Every KFile routine returns false when a write failed. The stream's error flag is sticky, so a
+// writer may also print on and let KSafeFile::commit report the failure once at the end. The
+// KXmlBuffer routines keep a failed write in the buffer (KXmlBuffer::flush and ok report it).
 #pragma once
 #include <cstddef>
 #include <string>
 
 class KFile;
 class KVariable;
+class KXmlBuffer;
 
 // Appends text to out with the five standard entities and characters below 32 as "&#xHH;".
 // Bytes are compared unsigned, so UTF-8 passes through unchanged.
 void xmlEncodeString(std::string* out, const char* text);
+void xmlEncodeString(KXmlBuffer* out, const char* text);
 
 // Writes value as "%f" would (six decimals, a point) into buffer and returns the length written.
-// buffer should hold 400 bytes: the widest float in fixed notation is about 50 digits long.
+// buffer should hold 64 bytes: the widest float in fixed notation, -FLT_MAX, is 47 characters.
 size_t xmlFormatFloat(char* buffer, size_t size, float value);
 // Writes value as "%d" would and returns the length written (0 when it does not fit).
 size_t xmlFormatInt(char* buffer, size_t size, int value);
@@ -46,6 +51,24 @@ bool xmlWriteFilename(KFile* file, const char* name, const char* path, const cha
 // reference (the suffix is still printed).
 bool xmlWriteVariable(KFile* file, const KVariable& variable, const char* directory,
                       const char* suffix);
+void xmlOpenElement(KXmlBuffer* out, const char* name, unsigned int tabs, const char* suffix);
+void xmlCloseElement(KXmlBuffer* out, const char* name, unsigned int tabs, const char* suffix);
+void xmlOpenAttributes(KXmlBuffer* out, const char* name, unsigned int tabs);
+void xmlEndEmptyElement(KXmlBuffer* out, const char* suffix);
+void xmlEndStartTag(KXmlBuffer* out, const char* suffix);
+void xmlWriteTabs(KXmlBuffer* out, unsigned int tabs);
+void xmlWriteText(KXmlBuffer* out, const char* text);
+void xmlWriteBool(KXmlBuffer* out, const char* name, bool value, const char* suffix);
+void xmlWriteInt(KXmlBuffer* out, const char* name, int value, const char* suffix);
+void xmlWriteFloat(KXmlBuffer* out, const char* name, float value, const char* suffix);
+void xmlWriteFloats(KXmlBuffer* out, const char* name, const float* values, unsigned int count,
+                    const char* suffix);
+void xmlWriteString(KXmlBuffer* out, const char* name, const char* text, const char* suffix);
+void xmlWriteFilename(KXmlBuffer* out, const char* name, const char* path, const char* directory,
+                      const char* suffix);
+void xmlWriteVariable(KXmlBuffer* out, const KVariable& variable, const char* directory,
+                      const char* suffix);
+
 // True when name can stand as an XML attribute name (a letter, '_', ':' or a byte >= 0x80 first,
 // then also digits, '.' and '-').
 bool xmlIsValidName(const char* name);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "KAnimFile.h"
@@ -167,6 +169,28 @@ protected:
     std::string path(const std::string& name) const { return m_dir.file(name); }
     void write(const std::string& name, const std::string& text) { ASSERT_TRUE(ktest::writeFile(path(name), text)); }
     std::string read(const std::string& name) const { return ktest::readFile(path(name)); }
+
+    // Runs save with the process's file-size limit at `limit` bytes, so its writes fail past
+    // that point as on a full disk, then checks the previous content of name survived alone.
+    template <typename Save> void expectRefusedWriteKeepsPrevious(const std::string& name, size_t limit, Save save)
+    {
+        write(name, "previous");
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool saved = save(path(name).c_str());
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, handler);
+        EXPECT_FALSE(saved) << "limit " << limit;
+        EXPECT_EQ(read(name), "previous") << "limit " << limit;
+        std::vector<std::string> names;
+        ASSERT_TRUE(readDirectory(m_dir.path().c_str(), &names));
+        for (const std::string& entry : names)
+            EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry << ", limit " << limit;
+    }
 
     bool logged(const std::string& part) const
     {

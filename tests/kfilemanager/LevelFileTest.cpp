@@ -419,6 +419,21 @@ TEST_F(LevelFileTest, FailedSaveKeepsThePreviousFile)
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
+// The text reaches the file in large chunks: a write refused in the first chunk, a later one or
+// the last must each fail the save and keep the previous file.
+TEST_F(LevelFileTest, WriteRefusedPartWayFailsTheSaveAndKeepsThePreviousFile)
+{
+    KScene* scene = m_level.addNewScene();
+    for (int i = 0; i < 2000; i++)
+        scene->addNewLight()->setName(("Light" + std::to_string(i)).c_str());
+    ASSERT_TRUE(xmlLevelSave(&m_level, path("big.level").c_str()));
+    size_t size = read("big.level").size();
+    ASSERT_GT(size, 600000u);
+    for (size_t limit : {size_t(4096), size_t(300000), size - 1})
+        expectRefusedWriteKeepsPrevious("keep.level", limit,
+                                        [&](const char* file) { return xmlLevelSave(&m_level, file); });
+}
+
 TEST_F(LevelFileTest, LoaderEntryPointClearsTheLevel)
 {
     m_level.loadMesh(path("box.mesh").c_str());

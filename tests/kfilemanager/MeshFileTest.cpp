@@ -367,6 +367,21 @@ TEST_F(MeshFileTest, FullMeshRoundTripsByteForByte)
     EXPECT_EQ(copy->getSubMesh(1)->getIndices(), nullptr);
 }
 
+TEST_F(MeshFileTest, WriteRefusedPartWayFailsTheSaveAndKeepsThePreviousFile)
+{
+    MeshPtr mesh = newMesh();
+    KVector3* v = mesh->allocSubMeshs(1)->allocVertices(20000);
+    for (int i = 0; i < 20000; i++)
+        v[i] = KVector3((float)i, 0.5f, -1.0f);
+    ASSERT_TRUE(xmlMeshSave(path("big.mesh").c_str(), mesh.get()));
+    size_t size = read("big.mesh").size();
+    ASSERT_GT(size, 600000u);
+    for (size_t limit : {size_t(4096), size_t(300000), size - 1})
+        expectRefusedWriteKeepsPrevious("keep.mesh", limit,
+                                        [&](const char* file) { return xmlMeshSave(file, mesh.get()); });
+    EXPECT_TRUE(logged("can't write file"));
+}
+
 TEST_F(MeshFileTest, BlendAndCullModesMapBothWays)
 {
     struct BlendCase

@@ -52,6 +52,32 @@ TEST(XmlPrint, FloatsFormatExactlyAsPrintf)
     }
 }
 
+// Exact halves at the sixth decimal (k / 2^s) must round to even as printf does, and every
+// magnitude around the limits of the integer path must agree, up to the largest floats.
+TEST(XmlPrint, FloatsAtTiesAndMagnitudeEdgesFormatExactlyAsPrintf)
+{
+    for (int s = 1; s <= 40; s++)
+        for (int k = 0; k < 3000; k++)
+        {
+            float value = std::ldexp((float)k, -s);
+            ASSERT_EQ(formatted(value), printed(value)) << k << " / 2^" << s;
+            ASSERT_EQ(formatted(-value), printed(-value)) << "-" << k << " / 2^" << s;
+        }
+    for (int e = -149; e <= 127; e++)
+    {
+        float value = std::ldexp(1.0f, e);
+        float below = value, above = value;
+        for (int i = 0; i < 64; i++)
+        {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, INFINITY);
+            ASSERT_EQ(formatted(below), printed(below)) << "2^" << e << " - " << i;
+            ASSERT_EQ(formatted(above), printed(above)) << "2^" << e << " + " << i;
+            ASSERT_EQ(formatted(-above), printed(-above)) << "-2^" << e << " - " << i;
+        }
+    }
+}
+
 TEST(XmlPrint, IntsFormatExactlyAsPrintf)
 {
     for (int value : {0, 1, -1, 42, -65536, INT_MAX, INT_MIN})
