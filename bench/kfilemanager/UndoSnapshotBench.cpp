@@ -70,7 +70,8 @@ void BM_UndoSnapshot(benchmark::State& state)
     for (auto _ : state)
     {
         auto t0 = std::chrono::steady_clock::now();
-        bool saved = xmlLevelSave(&level, snapshot.c_str());
+        // Snapshots are scratch files: the editor writes them without the disk sync.
+        bool saved = xmlLevelSave(&level, snapshot.c_str(), false);
         auto t1 = std::chrono::steady_clock::now();
         FILE* file = std::fopen(plain.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), file);

@@ -12,8 +12,10 @@
 class KLevel;
 
 // False, with any previous file at path untouched, when the file cannot be created or a write,
-// the flush or the final rename fails.
-bool xmlLevelSave(KLevel* level, const char* path);
+// the flush or the final rename fails. A durable save (the default: the game maker's files) is
+// synced to the disk before the rename; undo snapshots, scratch files that do not outlive the
+// editor, pass false and skip the sync.
+bool xmlLevelSave(KLevel* level, const char* path, bool durable = true);
 // False, with the level untouched, when the file cannot be read or parsed, or its root is not
 // "Korvane" with a Level holding a Scene. clearAll frees the level's resources too
 // (KLevel::clear); otherwise only the scenes are replaced (undo and redo keep resources).

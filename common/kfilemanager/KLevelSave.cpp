@@ -351,11 +351,12 @@ private:
 
 } // namespace
 
-bool xmlLevelSave(KLevel* level, const char* path)
+bool xmlLevelSave(KLevel* level, const char* path, bool durable)
 {
     if (!level || !path)
         return false;
     KSafeFile safe;
+    safe.setDurable(durable);
     if (!safe.open(path, "wt"))
         return false;
     KXmlBuffer out(safe.getFile());

@@ -28,7 +28,7 @@ void Editor::resetUndo()
 bool Editor::saveSnapshot()
 {
     std::string path = getSnapshotPath(m_undoIndex);
-    if (m_undoDirectory.empty() || !xmlLevelSave(m_level, path.c_str()))
+    if (m_undoDirectory.empty() || !xmlLevelSave(m_level, path.c_str(), false))
     {
         // An unwritten slot must not be stepped onto by undo: the ring stays as it was.
         KLog::m_string = "Could not write the undo snapshot " + path;

@@ -52,7 +52,7 @@ bool KSafeFile::commit()
     if (!m_file)
         return false;
     FILE* fp = m_file->getFilePointer();
-    bool ok = fp && !ferror(fp) && fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+    bool ok = fp && !ferror(fp) && fflush(fp) == 0 && (!m_durable || fsync(fileno(fp)) == 0);
     ok = (m_file->close() == 0) && ok;
     m_file->destroy();
     m_file = nullptr;

@@ -35,8 +35,14 @@ public:
 
     const std::string& getTemporaryPath() const { return m_tempPath; }
 
+    // A durable file (the default) is synced to the disk before the rename, so it survives a
+    // power cut; scratch files such as undo snapshots may skip that cost. Either way the target
+    // is only ever replaced by a complete file.
+    void setDurable(bool durable) { m_durable = durable; }
+
 private:
     KStdFile* m_file = nullptr;
     std::string m_target;
     std::string m_tempPath;
+    bool m_durable = true;
 };

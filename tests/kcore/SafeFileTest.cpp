@@ -69,3 +69,23 @@ TEST(SafeFile, MissingDirectoryFailsToOpen)
     EXPECT_EQ(f.getFile(), nullptr);
     EXPECT_FALSE(f.commit());
 }
+
+TEST(SafeFile, ScratchSaveWithoutSyncStillReplacesOnlyWhenComplete)
+{
+    ktest::ScratchDir dir;
+    std::string target = dir.file("1.level");
+    ASSERT_TRUE(ktest::writeFile(target, "old"));
+    {
+        KSafeFile unfinished;
+        unfinished.setDurable(false);
+        ASSERT_TRUE(unfinished.open(target.c_str(), "wt"));
+        K_fprintf(unfinished.getFile(), "half");
+    }
+    EXPECT_EQ(ktest::readFile(target), "old");
+    KSafeFile f;
+    f.setDurable(false);
+    ASSERT_TRUE(f.open(target.c_str(), "wt"));
+    K_fprintf(f.getFile(), "snapshot");
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(ktest::readFile(target), "snapshot");
+}
