@@ -16,6 +16,8 @@ case "$PROJECT" in /*) ;; *) PROJECT="$ROOT/$PROJECT" ;; esac
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "run-editor: no DISPLAY; starting it under Xvfb (screenshots: scripts/screenshot.sh)" >&2
+  # A machine without a display usually has no sound card either: use OpenAL's silent device.
+  export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$BUILD/bin/korvane-editor" "$PROJECT"
 fi
 exec "$BUILD/bin/korvane-editor" "$PROJECT"
