@@ -510,60 +510,53 @@ void KGLContext::createProgram(unsigned int* programId, unsigned int vertexShade
     glAttachObjectARB(*programId, vertexShaderId);
     glAttachObjectARB(*programId, fragmentShaderId);
     glLinkProgramARB(*programId);
+    if (*programId)
+        m_locations.addProgram(*programId);
 }
 
 void KGLContext::relinkProgram(unsigned int programId)
 {
     glLinkProgramARB(programId);
+    m_locations.clearProgram(programId);
 }
 
 void KGLContext::deleteProgram(unsigned int programId)
 {
     glDeleteObjectARB(programId);
+    m_locations.removeProgram(programId);
 }
-
-namespace {
-
-GLint uniformLocation(unsigned int programId, const char* name)
-{
-    if (!name)
-        return -1;
-    return glGetUniformLocationARB(programId, name);
-}
-
-} // namespace
 
 void KGLContext::sendUniformInt(unsigned int programId, const char* name, const int* values, unsigned int count)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniform1ivARB(location, (GLsizei)count, values);
 }
 
 void KGLContext::sendUniformFloat(unsigned int programId, const char* name, const float* values, unsigned int count)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniform1fvARB(location, (GLsizei)count, values);
 }
 
 void KGLContext::sendUniformVec2(unsigned int programId, const char* name, const KVector2* values, unsigned int count)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniform2fvARB(location, (GLsizei)count, reinterpret_cast<const GLfloat*>(values));
 }
 
 void KGLContext::sendUniformVec3(unsigned int programId, const char* name, const KVector3* values, unsigned int count)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniform3fvARB(location, (GLsizei)count, reinterpret_cast<const GLfloat*>(values));
 }
 
 void KGLContext::sendUniformVec4(unsigned int programId, const char* name, const KVector4* values, unsigned int count)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniform4fvARB(location, (GLsizei)count, reinterpret_cast<const GLfloat*>(values));
 }
@@ -571,7 +564,7 @@ void KGLContext::sendUniformVec4(unsigned int programId, const char* name, const
 void KGLContext::sendUniformMatrix(unsigned int programId, const char* name, const KMatrix4x4* matrices,
                                    unsigned int count, bool transpose)
 {
-    GLint location = uniformLocation(programId, name);
+    GLint location = m_locations.getUniformLocation(programId, name);
     if (location != -1)
         glUniformMatrix4fvARB(location, (GLsizei)count, transpose ? GL_TRUE : GL_FALSE,
                               reinterpret_cast<const GLfloat*>(matrices));
@@ -581,7 +574,7 @@ void KGLContext::getAttribLocation(unsigned int programId, const char* name, int
 {
     if (!location)
         return;
-    *location = name ? glGetAttribLocationARB(programId, name) : -1;
+    *location = m_locations.getAttribLocation(programId, name);
 }
 
 void KGLContext::createBuffer(unsigned int* bufferId)

@@ -1,13 +1,15 @@
 // KGLContext: the OpenGL implementation of KRenderingContext. Each operation maps the engine's
 // codes to GL enumerants and issues one or a few GL calls (entry points beyond GL 1.1 come
 // through libepoxy). It caches what callers read back without asking GL: the fog parameters,
-// the parameters of the eight fixed-function lights and the bound framebuffer; the caches see
-// only what went through this context.
+// the parameters of the eight fixed-function lights, the bound framebuffer, and the uniform and
+// attribute locations of the programs it created; the caches see only what went through this
+// context (a program made here is relinked and deleted here too).
 //
 // Ownership: the context holds no GL object; every id it creates belongs to the caller. It must
 // be constructed, used and destroyed while the GL context it draws into is current.
 #pragma once
 
+#include "KGLProgramLocations.h"
 #include "KRenderingContext.h"
 #include "KVector3.h"
 #include "KVector4.h"
@@ -219,4 +221,6 @@ private:
     float m_fogEnd = 0.0f;
     KVector3 m_fogColor;
     LightCache m_lights[MAX_LIGHTS];
+    // Filled by lookups, hence mutable: getAttribLocation is const.
+    mutable KGLProgramLocations m_locations;
 };

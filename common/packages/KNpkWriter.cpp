@@ -63,6 +63,23 @@ FILE* createTemporary(const std::string& path, std::string* tempPath, int* error
     return nullptr;
 }
 
+// Data written so far are handed to the disk every few megabytes, so that the closing fsync
+// waits for the last chunk only instead of the whole package.
+constexpr uint64_t kWritebackChunk = 4u << 20;
+
+// Starts writing the range to disk without waiting; the fsync at the end still makes it durable
+// and reports any failure, so an error here is left to it.
+void startWriteback(FILE* file, uint64_t offset, uint64_t size)
+{
+#if defined(__linux__)
+    sync_file_range(fileno(file), static_cast<off64_t>(offset), static_cast<off64_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)size;
+#endif
+}
+
 bool writeAt(FILE* file, uint64_t offset, const void* data, size_t size)
 {
     if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
@@ -120,6 +137,7 @@ int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* hea
     if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
         return writeError();
     std::vector<unsigned char> bytes;
+    uint64_t queued = position;
     for (size_t i = 0; i < count; i++)
     {
         WrittenHead& head = (*heads)[i];
@@ -136,6 +154,13 @@ int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* hea
         head.offset = static_cast<uint32_t>(position);
         head.storedSize = static_cast<uint32_t>(bytes.size());
         position += bytes.size();
+        if (position - queued >= kWritebackChunk)
+        {
+            if (std::fflush(file) != 0)
+                return writeError();
+            startWriteback(file, queued, position - queued);
+            queued = position;
+        }
     }
 
     std::vector<unsigned char> table(static_cast<size_t>(tableSize));

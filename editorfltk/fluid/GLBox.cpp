@@ -1,5 +1,8 @@
 #include "GLBox.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "DialogUi.h"
 #include "EditorWindow.h"
 #include "ObjectPanels.h"
@@ -63,6 +66,19 @@ void GLBox::draw()
     KEngine::getInstance()->updateRequests();
     editor->drawFrame();
     // Fl_Gl_Window swaps the buffers after draw().
+
+    // Start-up timing (the cold-start benchmark): KORVANE_REPORT_FIRST_FRAME makes the first
+    // finished frame print one line on standard output.
+    if (!m_firstFrameReported)
+    {
+        m_firstFrameReported = true;
+        if (getenv("KORVANE_REPORT_FIRST_FRAME"))
+        {
+            glFinish();
+            printf("first frame drawn\n");
+            fflush(stdout);
+        }
+    }
 }
 
 void GLBox::selectUnderMouse()

@@ -35,6 +35,7 @@ private:
     int commonTail(int event);
 
     bool m_initialised = false;
+    bool m_firstFrameReported = false;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
 };

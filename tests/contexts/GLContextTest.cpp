@@ -548,6 +548,47 @@ TEST_F(GLContextTest, ShaderErrorsUniformsAndAttributes)
     gl().deleteShader(fragment);
 }
 
+// Locations are remembered per program; a relink may add, drop or move them, so names looked up
+// before it (here: missing ones) must be looked up again.
+TEST_F(GLContextTest, RelinkRefreshesRememberedLocations)
+{
+    unsigned int vertex = 0, fragment = 0, program = 0;
+    gl().createVertexShader(&vertex);
+    gl().createFragmentShader(&fragment);
+    gl().compileShader(vertex, "attribute vec4 Vertex; void main() { gl_Position = Vertex; }");
+    gl().compileShader(fragment, "void main() { gl_FragColor = vec4(1.0); }");
+    gl().createProgram(&program, vertex, fragment);
+    gl().bindProgram(program);
+    float level = 0.75f;
+    gl().sendUniformFloat(program, "Level", &level, 1);
+    int location = 5;
+    gl().getAttribLocation(program, "Normal", &location);
+    EXPECT_EQ(location, -1);
+
+    gl().compileShader(vertex, "attribute vec4 Vertex; attribute vec3 Normal; varying vec3 n;"
+                               " void main() { n = Normal; gl_Position = Vertex; }");
+    gl().compileShader(fragment, "uniform float Level; varying vec3 n;"
+                                 " void main() { gl_FragColor = vec4(Level) + vec4(n, 0.0); }");
+    gl().relinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_TRUE(linked);
+    gl().bindProgram(program);
+    gl().sendUniformFloat(program, "Level", &level, 1);
+    GLfloat readBack = 0.0f;
+    glGetUniformfv(program, glGetUniformLocation(program, "Level"), &readBack);
+    EXPECT_FLOAT_EQ(readBack, 0.75f);
+    gl().getAttribLocation(program, "Normal", &location);
+    EXPECT_EQ(location, glGetAttribLocation(program, "Normal"));
+    EXPECT_GE(location, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    gl().bindProgram(0);
+    gl().deleteProgram(program);
+    gl().deleteShader(vertex);
+    gl().deleteShader(fragment);
+}
+
 TEST_F(GLContextTest, BuffersQueriesAndDrawing)
 {
     unsigned int buffer = 0;

@@ -165,6 +165,25 @@ TEST_F(NpkLibrary, EmptySourceFileBecomesEntityOfSizeZero)
     EXPECT_EQ(decoded(r->findEntity("full")), "xyz");
 }
 
+// Large data are handed to the disk in chunks while the package is written; blocks on both
+// sides of a hand-off keep their bytes and offsets.
+TEST_F(NpkLibrary, PackageOfSeveralMegabytesRoundTrips)
+{
+    const std::string big = npktest::bytesOf(3, 5u << 20);
+    const std::string small = npktest::bytesOf(4, 17);
+    const std::string medium = npktest::bytesOf(5, (3u << 20) + 5);
+    std::unique_ptr<KNpkPackage> p(KNpkPackage::create(&settings));
+    p->addFile(source("big", big).c_str(), "big");
+    p->addFile(source("small", small).c_str(), "small");
+    p->addFile(source("medium", medium).c_str(), "medium");
+    ASSERT_EQ(p->save(dir.file("p.npk").c_str(), false), 1);
+    std::unique_ptr<KNpkPackage> r(KNpkPackage::openFile(dir.file("p.npk").c_str(), &settings));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(decoded(r->findEntity("big")) == big);
+    EXPECT_TRUE(decoded(r->findEntity("small")) == small);
+    EXPECT_TRUE(decoded(r->findEntity("medium")) == medium);
+}
+
 TEST_F(NpkLibrary, EveryEntityFlagCombinationRoundTrips)
 {
     struct Case { uint32_t flags; size_t size; bool compressed; };

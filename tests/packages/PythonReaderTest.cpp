@@ -1,4 +1,5 @@
 // A package written by the library, decoded by an independent reader written in Python.
+#include "ChildProcess.h"
 #include "KNpkFormat.h"
 #include "KNpkPackage.h"
 #include "NpkTestSupport.h"
@@ -58,16 +59,12 @@ TEST(NpkPythonReader, AgreesOnEveryNameAndByte)
 
     char key[33];
     std::snprintf(key, sizeof(key), "%08x%08x%08x%08x", s.key[0], s.key[1], s.key[2], s.key[3]);
-    std::string command = "python3 '" KORVANE_SOURCE_DIR "/tests/packages/npk_reader.py' '" + dir.file("p.npk") +
-                          "' " + key + " " + hex(s.teaMarker, 8) + " " + hex(s.xxteaMarker, 8);
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ktest::ChildRun reader = ktest::runChild("python3",
+                                             {KORVANE_SOURCE_DIR "/tests/packages/npk_reader.py", dir.file("p.npk"), key,
+                                              hex(s.teaMarker, 8), hex(s.xxteaMarker, 8)},
+                                             std::string(), 300, {});
+    ASSERT_EQ(reader.status, 0) << reader.output;
+    const std::string& output = reader.output;
 
     std::istringstream lines(output);
     std::string line;
