@@ -21,17 +21,7 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -39,45 +29,6 @@ AnswerUi* s_ui = nullptr;
 Fl_Double_Window* s_window = nullptr;
 bool s_windowFailed = false;
 FirstDrawState s_firstDraw;
-}
-
-bool AnswerUi::ask(const std::string&)
-{
-    if (answers.empty())
-        return false;
-    bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-std::string AnswerUi::chooseFile(const std::string& title, const std::string&, const std::string&, bool)
-{
-    choosers.push_back(title);
-    if (chosenPaths.empty())
-        return std::string();
-    std::string path = chosenPaths.front();
-    chosenPaths.pop_front();
-    return path;
-}
-
-void AnswerUi::redrawViewport()
-{
-    if (Fl_Gl_Window* viewport = EditorWindow::getInstance()->viewport)
-        viewport->redraw();
-}
-
-bool AnswerUi::makeViewportCurrent()
-{
-    Fl_Gl_Window* viewport = EditorWindow::getInstance()->viewport;
-    if (!viewport || !viewport->shown() || !viewport->context())
-        return false;
-    viewport->make_current();
-    return true;
-}
-
-void AnswerUi::rebuildSceneTree()
-{
-    refresh_lists();
 }
 
 AnswerUi* EditorSession::ui()
@@ -185,91 +136,6 @@ void EditorSession::settle()
 {
     for (int i = 0; i < 5; ++i)
         Fl::wait(0.01);
-}
-
-ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                  int timeoutSeconds, const std::function<bool(const std::string&)>& stopWhen, int graceSeconds)
-{
-    ChildRun run;
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; e++)
-        if (strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0)
-            environment.push_back(*e);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    environment.push_back("ALSOFT_DRIVERS=null");
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argvStrings{program};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    if (!directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawned != 0)
-    {
-        close(ends[0]);
-        run.output = std::string("spawn failed: ") + strerror(spawned);
-        return run;
-    }
-
-    time_t deadline = time(nullptr) + timeoutSeconds;
-    char buffer[4096];
-    bool killed = false;
-    bool stopping = false;
-    for (;;)
-    {
-        struct pollfd fd = {ends[0], POLLIN, 0};
-        int ready = poll(&fd, 1, 200);
-        if (ready > 0)
-        {
-            ssize_t n = read(ends[0], buffer, sizeof(buffer));
-            if (n > 0)
-            {
-                run.output.append(buffer, (size_t)n);
-                if (!stopping && stopWhen && stopWhen(run.output))
-                {
-                    stopping = true;
-                    deadline = time(nullptr) + graceSeconds;
-                }
-            }
-            else if (n == 0 || errno != EINTR)
-                break;
-        }
-        if (time(nullptr) >= deadline)
-        {
-            run.stoppedByTest = stopping;
-            killed = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-    }
-    close(ends[0]);
-
-    int waitStatus = 0;
-    while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR)
-    {
-    }
-    if (!killed && WIFEXITED(waitStatus))
-        run.status = WEXITSTATUS(waitStatus);
-    return run;
 }
 
 RgbImage RgbImage::read(const std::string& path)

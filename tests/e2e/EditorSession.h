@@ -1,18 +1,17 @@
 // The editor as a game maker uses it, under Xvfb: one real main window per test program (its
 // viewport's first draw builds the editor core and opens the sample project given on the command
-// line), driven through the menu, tree, page and panel callbacks. AnswerUi answers the file
-// choosers and questions from queues and records every box. Also a child-process runner for the
-// real programs (korvane-editor, the published player) and a PNG reader for the player's frames.
+// line), driven through the menu, tree, page and panel callbacks. AnswerUi (QueuedDialogUi) answers
+// the file choosers and questions from queues and records every box. The real programs (korvane-editor,
+// the published player) run through ktest::runChild; RgbImage reads the player's PNG frames.
 #pragma once
 
-#include "DialogUi.h"
+#include "ChildProcess.h"
+#include "QueuedDialogUi.h"
 
 #include "KLog.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,28 +20,10 @@ class Fl_Group;
 class Fl_Widget;
 class KObject3d;
 
-class AnswerUi : public DialogUi
-{
-public:
-    void alert(const std::string& text) override { alerts.push_back(text); }
-    void message(const std::string& text) override { messages.push_back(text); }
-    // Answers front first; an empty queue answers No.
-    bool ask(const std::string& question) override;
-    // Paths front first; an empty queue cancels.
-    std::string chooseFile(const std::string& title, const std::string& filter, const std::string& directory,
-                           bool save) override;
-    void setTitle(const std::string& text) override { title = text; }
-    void redrawViewport() override;
-    bool makeViewportCurrent() override;
-    void rebuildSceneTree() override;
+using ktest::ChildRun;
+using ktest::runChild;
 
-    std::deque<bool> answers;
-    std::deque<std::string> chosenPaths;
-    std::vector<std::string> alerts;
-    std::vector<std::string> messages;
-    std::vector<std::string> choosers;
-    std::string title;
-};
+using AnswerUi = QueuedDialogUi;
 
 // What the first draw left behind: the log lines until then, the objects of the current scene by
 // name and the project file the editor opened.
@@ -83,28 +64,6 @@ protected:
     Editor* editor = nullptr;
     std::vector<KLogLine> lines;
 };
-
-// A finished child process.
-struct ChildRun
-{
-    // Exit status; -1 when it did not exit by itself (killed, or could not start).
-    int status = -1;
-    // Standard output and standard error, interleaved as written.
-    std::string output;
-    // True when stopWhen asked for the stop and the process was still running after the grace time.
-    bool stoppedByTest = false;
-
-    bool contains(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
-
-// Runs program with args (posix_spawn, argument array, no shell) in directory (empty: the test's),
-// with SDL on X11 and OpenAL on its null device. stopWhen (may be empty) sees the output so far
-// after each read; once it returns true the process runs graceSeconds more and is then killed
-// (stoppedByTest; status stays -1 when it was still running then). A run past timeoutSeconds is
-// killed and reported with status -1.
-ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                  int timeoutSeconds, const std::function<bool(const std::string&)>& stopWhen = {},
-                  int graceSeconds = 0);
 
 // An RGB image read from a PNG file; empty (width 0) when the file cannot be read.
 struct RgbImage

@@ -130,11 +130,9 @@ TEST(EditorChild, OldGlRegistersOnlyTheFixedRenderer)
 TEST(EditorStart, OldGlKeepsTheFixedRenderer)
 {
     EDTEST_REQUIRE_GL();
-    int status = std::system(
-        edtest::selfCommand("EditorChild.OldGlRegistersOnlyTheFixedRenderer",
-                            "KORVANE_EDITOR_CHILD_GL15=1 MESA_GL_VERSION_OVERRIDE=1.5")
-            .c_str());
-    EXPECT_EQ(status, 0);
+    ChildRun child = edtest::runSelf("EditorChild.OldGlRegistersOnlyTheFixedRenderer",
+                                     {"KORVANE_EDITOR_CHILD_GL15=1", "MESA_GL_VERSION_OVERRIDE=1.5"});
+    EXPECT_EQ(child.status, 0) << child.output;
 }
 
 // Run twice at once by the test below: claims an undo directory, records it, waits for the other.
@@ -166,11 +164,15 @@ TEST(EditorStart, TwoEditorsGetTwoUndoDirectoriesRemovedAtExit)
     EDTEST_REQUIRE_GL();
     ScratchDir temp;
     ScratchDir report;
-    std::string child = edtest::selfCommand("EditorChild.ClaimsAnUndoDirectory",
-                                            "KORVANE_EDITOR_TEST_TMP='" + temp.path() + "' KORVANE_EDITOR_CHILD_CLAIM='" +
-                                                report.path() + "'");
-    int status = std::system(("(" + child + ") & (" + child + ") & wait").c_str());
-    EXPECT_EQ(status, 0);
+    // Both run at once: each waits for the other's claim before it ends.
+    const std::vector<std::string> environment{"KORVANE_EDITOR_TEST_TMP=" + temp.path(),
+                                               "KORVANE_EDITOR_CHILD_CLAIM=" + report.path()};
+    ChildRun children[2];
+    std::thread second([&] { children[1] = edtest::runSelf("EditorChild.ClaimsAnUndoDirectory", environment); });
+    children[0] = edtest::runSelf("EditorChild.ClaimsAnUndoDirectory", environment);
+    second.join();
+    for (const ChildRun& child : children)
+        EXPECT_EQ(child.status, 0) << child.output;
 
     std::vector<std::string> names;
     readDirectory(report.path().c_str(), &names);

@@ -106,12 +106,10 @@ std::string dataDirectory()
     return std::string(KORVANE_SOURCE_DIR) + "/data";
 }
 
-std::string selfCommand(const std::string& filter, const std::string& environment)
+ktest::ChildRun runSelf(const std::string& filter, const std::vector<std::string>& environment)
 {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    self[length > 0 ? length : 0] = 0;
-    return "env KORVANE_EDITOR_TEST_TMP='" + s_temporaryDirectory + "' " + environment + " '" + self +
-           "' --gtest_filter='" + filter + "' >/dev/null 2>&1";
+    std::vector<std::string> settings{"KORVANE_EDITOR_TEST_TMP=" + s_temporaryDirectory};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    return ktest::runChild("/proc/self/exe", {"--gtest_filter=" + filter}, std::string(), 300, settings);
 }
 }

@@ -6,6 +6,8 @@
 #include "Editor.h"
 #include "EditorUi.h"
 
+#include "ChildProcess.h"
+
 #include <string>
 #include <vector>
 
@@ -35,9 +37,10 @@ void destroyEditor();
 const std::string& temporaryDirectory();
 // The data folder of the source tree (current directory of the tests).
 std::string dataDirectory();
-// Runs this test program again with the filter and extra environment ("A=1 B=2"); returns
-// its exit status. background: started with '&' (the command returns at once).
-std::string selfCommand(const std::string& filter, const std::string& environment);
+// Runs this test program again with only the tests filter names, in this run's temporary
+// directory (KORVANE_EDITOR_TEST_TMP) and with the NAME=value settings of environment (a later
+// one wins); blocks until it ends (killed after five minutes).
+ktest::ChildRun runSelf(const std::string& filter, const std::vector<std::string>& environment);
 }
 
 #define EDTEST_REQUIRE_GL()                        \

@@ -24,57 +24,6 @@ bool s_windowFailed = false;
 std::string s_startDirectory;
 }
 
-bool TestDialogUi::ask(const std::string& question)
-{
-    questions.push_back(question);
-    if (answers.empty())
-        return false;
-    bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-std::string TestDialogUi::chooseFile(const std::string& title, const std::string& filter,
-                                     const std::string& directory, bool save)
-{
-    choosers.push_back({title, filter, directory, save});
-    if (chosenPaths.empty())
-        return std::string();
-    std::string path = chosenPaths.front();
-    chosenPaths.pop_front();
-    return path;
-}
-
-void TestDialogUi::redrawViewport()
-{
-    if (Fl_Gl_Window* viewport = EditorWindow::getInstance()->viewport)
-        viewport->redraw();
-}
-
-bool TestDialogUi::makeViewportCurrent()
-{
-    Fl_Gl_Window* viewport = EditorWindow::getInstance()->viewport;
-    if (!viewport || !viewport->shown() || !viewport->context())
-        return false;
-    viewport->make_current();
-    return true;
-}
-
-void TestDialogUi::rebuildSceneTree()
-{
-    refresh_lists();
-}
-
-void TestDialogUi::clear()
-{
-    answers.clear();
-    chosenPaths.clear();
-    alerts.clear();
-    messages.clear();
-    questions.clear();
-    choosers.clear();
-}
-
 TestDialogUi* MainWindowTest::ui()
 {
     return s_ui;

@@ -1,28 +1,13 @@
 // Fuzzes the binary armature animation reader through K_fopen (bytes served by the file-open hook):
 // any bytes must load or fail cleanly, and a failure must leave the animation empty.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+#include "FuzzLoaders.h"
 
-#include "FuzzMemoryFile.h"
 #include "KBinAnimLoader.h"
-#include "KFileTools.h"
 #include "KArmatureAnim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzMemoryHook hook;
-    static bool initialised = false;
-    if (!initialised)
-    {
-        K_registerFileOpenHook(&hook);
-        initialised = true;
-    }
-    hook.set(data, size);
-
-    KArmatureAnim* anim = KArmatureAnim::getNew();
-    if (!binArmatureAnimLoad("/fuzz/input", anim) && anim->getBonesAnimNumber() != 0)
-        abort();
-    anim->destroy();
+    fuzzBinAnimLoad<KArmatureAnim>(data, size, binArmatureAnimLoad,
+                            [](KArmatureAnim* anim) { return anim->getBonesAnimNumber(); });
     return 0;
 }

@@ -1,37 +1,10 @@
 // Fuzzes the TGA decoder: any bytes as a .tga file must load or fail cleanly.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include "FuzzLoaders.h"
 
-#include "KImage.h"
-#include "KImageLoader.h"
-#include "KLog.h"
 #include "KTgaLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_tga_" + std::to_string(getpid()) + ".tga";
-    static bool initialised = false;
-    if (!initialised)
-    {
-        KLog::setPrintLevel(0);
-        K_setMaxImageBytes(64u << 20);
-        initialised = true;
-    }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return 0;
-    fwrite(data, 1, size, file);
-    fclose(file);
-
-    KImage image;
-    if (K_loadTgaImage(path.c_str(), &image) && image.getData())
-    {
-        volatile unsigned char sink = static_cast<const unsigned char*>(image.getData())[image.getByteSize() - 1];
-        (void)sink;
-    }
-    remove(path.c_str());
+    fuzzImageLoad(data, size, K_loadTgaImage);
     return 0;
 }

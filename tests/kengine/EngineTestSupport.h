@@ -28,6 +28,7 @@
 #include "KTools.h"
 #include "KVector3.h"
 
+#include "TaggedLoaders.h"
 #include "TestSupport.h"
 
 namespace enginetest {
@@ -49,19 +50,7 @@ inline LoadCounts& loadCounts()
     return counts;
 }
 
-inline bool readTagged(const char* filename, const char* tag, int* number)
-{
-    char* text = readTextFile(filename);
-    if (!text)
-        return false;
-    char found[32] = {0};
-    int value = 0;
-    bool ok = sscanf(text, "%31s %d", found, &value) == 2 && std::string(found) == tag;
-    delete[] text;
-    if (ok)
-        *number = value;
-    return ok;
-}
+using ktest::readTagged;
 
 // "mesh N": N submeshes.
 inline bool loadTestMesh(const char* filename, void* data)
@@ -74,35 +63,23 @@ inline bool loadTestMesh(const char* filename, void* data)
     return true;
 }
 
-// "image W": a W x 1 RGBA image.
+// The shared tagged loaders ("image W", "sound N", "font N"), counted.
 inline bool loadTestImage(const char* filename, void* data)
 {
     loadCounts().images++;
-    int width = 0;
-    if (!readTagged(filename, "image", &width) || width <= 0)
-        return false;
-    return static_cast<KImage*>(data)->create(K_UBYTE, (unsigned int)width, 1, 4);
+    return ktest::loadTaggedImage(filename, data);
 }
 
-// "sound N": N bytes of mono 8-bit samples.
 inline bool loadTestSound(const char* filename, void* data)
 {
     loadCounts().sounds++;
-    int size = 0;
-    if (!readTagged(filename, "sound", &size) || size <= 0)
-        return false;
-    return static_cast<KSound*>(data)->create(K_SOUND_FORMAT_MONO8, (size_t)size, 22050);
+    return ktest::loadTaggedSound(filename, data);
 }
 
-// "font N": font size N.
 inline bool loadTestFont(const char* filename, void* data)
 {
     loadCounts().fonts++;
-    int size = 0;
-    if (!readTagged(filename, "font", &size))
-        return false;
-    static_cast<KFont*>(data)->setFontSize((unsigned int)size);
-    return true;
+    return ktest::loadTaggedFont(filename, data);
 }
 
 // Writes a file and moves its modification time by secondsAhead, so a rewrite is seen as a change
@@ -133,16 +110,8 @@ protected:
 
     static void resetEngine()
     {
+        ktest::clearEngineLoaders();
         KEngine* engine = KEngine::getInstance();
-        engine->getFontLoader()->clear();
-        engine->getImageLoader()->clear();
-        engine->getSoundLoader()->clear();
-        engine->getLevelLoader()->clear();
-        engine->getMeshLoader()->clear();
-        engine->getArmatureAnimLoader()->clear();
-        engine->getTexturesAnimLoader()->clear();
-        engine->getMaterialsAnimLoader()->clear();
-        engine->getBehaviorManager()->clear();
         engine->getRendererManager()->clear();
         engine->setSoundContext(nullptr);
         engine->setRenderingContext(nullptr);
@@ -152,7 +121,6 @@ protected:
         engine->setSystemContext(nullptr);
         engine->setPackageManager(nullptr);
         engine->setGame(nullptr);
-        engine->setLevel(nullptr);
         engine->setRenderer(nullptr);
         engine->requestLoadLevel(nullptr);
         engine->setActive(true);

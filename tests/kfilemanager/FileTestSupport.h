@@ -29,46 +29,15 @@
 #include "KVector3.h"
 #include "KVector4.h"
 
+#include "TaggedLoaders.h"
 #include "TestSupport.h"
 
 namespace filetest {
 
-inline bool readTagged(const char* filename, const char* tag, int* number)
-{
-    char* text = readTextFile(filename);
-    if (!text)
-        return false;
-    char found[32] = {0};
-    int value = 0;
-    bool ok = sscanf(text, "%31s %d", found, &value) == 2 && std::string(found) == tag;
-    delete[] text;
-    if (ok)
-        *number = value;
-    return ok;
-}
-
-inline bool loadTestImage(const char* filename, void* data)
-{
-    int width = 0;
-    return readTagged(filename, "image", &width) && width > 0 &&
-           static_cast<KImage*>(data)->create(K_UBYTE, (unsigned int)width, 1, 4);
-}
-
-inline bool loadTestSound(const char* filename, void* data)
-{
-    int size = 0;
-    return readTagged(filename, "sound", &size) && size > 0 &&
-           static_cast<KSound*>(data)->create(K_SOUND_FORMAT_MONO8, (size_t)size, 22050);
-}
-
-inline bool loadTestFont(const char* filename, void* data)
-{
-    int size = 0;
-    if (!readTagged(filename, "font", &size))
-        return false;
-    static_cast<KFont*>(data)->setFontSize((unsigned int)size);
-    return true;
-}
+// The shared tagged loaders: "image W", "sound N" and "font N" files.
+using ktest::loadTaggedFont;
+using ktest::loadTaggedImage;
+using ktest::loadTaggedSound;
 
 // One variable of every kind; setting `label` to "more" adds the float "extra" (as a script
 // behaviour's list changes with its script name), and `badName` adds a variable "my var".
@@ -132,9 +101,9 @@ protected:
     {
         resetEngine();
         KEngine* engine = KEngine::getInstance();
-        engine->getImageLoader()->addLoader(loadTestImage);
-        engine->getSoundLoader()->addLoader(loadTestSound);
-        engine->getFontLoader()->addLoader(loadTestFont);
+        engine->getImageLoader()->addLoader(loadTaggedImage);
+        engine->getSoundLoader()->addLoader(loadTaggedSound);
+        engine->getFontLoader()->addLoader(loadTaggedFont);
         engine->getMeshLoader()->addLoader(xmlMeshLoadEntry);
         engine->getArmatureAnimLoader()->addLoader(xmlArmatureAnimLoad);
         engine->getTexturesAnimLoader()->addLoader(xmlTexturesAnimLoad);
@@ -151,20 +120,7 @@ protected:
         resetEngine();
     }
 
-    static void resetEngine()
-    {
-        KEngine* engine = KEngine::getInstance();
-        engine->getFontLoader()->clear();
-        engine->getImageLoader()->clear();
-        engine->getSoundLoader()->clear();
-        engine->getLevelLoader()->clear();
-        engine->getMeshLoader()->clear();
-        engine->getArmatureAnimLoader()->clear();
-        engine->getTexturesAnimLoader()->clear();
-        engine->getMaterialsAnimLoader()->clear();
-        engine->getBehaviorManager()->clear();
-        engine->setLevel(nullptr);
-    }
+    static void resetEngine() { ktest::clearEngineLoaders(); }
 
     std::string path(const std::string& name) const { return m_dir.file(name); }
     void write(const std::string& name, const std::string& text) { ASSERT_TRUE(ktest::writeFile(path(name), text)); }

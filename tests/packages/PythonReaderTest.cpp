@@ -59,10 +59,9 @@ TEST(NpkPythonReader, AgreesOnEveryNameAndByte)
 
     char key[33];
     std::snprintf(key, sizeof(key), "%08x%08x%08x%08x", s.key[0], s.key[1], s.key[2], s.key[3]);
-    ktest::ChildRun reader = ktest::runChild("python3",
-                                             {KORVANE_SOURCE_DIR "/tests/packages/npk_reader.py", dir.file("p.npk"), key,
-                                              hex(s.teaMarker, 8), hex(s.xxteaMarker, 8)},
-                                             std::string(), 300, {});
+    const std::vector<std::string> arguments{KORVANE_SOURCE_DIR "/tests/packages/npk_reader.py", dir.file("p.npk"), key,
+                                             hex(s.teaMarker, 8), hex(s.xxteaMarker, 8)};
+    ktest::ChildRun reader = ktest::runChild("python3", arguments, std::string(), 300, {});
     ASSERT_EQ(reader.status, 0) << reader.output;
     const std::string& output = reader.output;
 

@@ -4,6 +4,7 @@
 #include "KLevelFile.h"
 #include "KMeshFile.h"
 #include "ProjectInfo.h"
+#include "BoxSubMesh.h"
 #include "TestSupport.h"
 
 #include "KDisplay.h"
@@ -52,29 +53,7 @@ std::string GameProject::writeBoxMesh(const std::string& name, const KVector3& h
     material->setDiffuse(colour);
     material->setEmit(colour);
     KSubMesh* subMesh = mesh->allocSubMeshs(1);
-    const KVector3 faces[6][3] = {
-        {KVector3(1, 0, 0), KVector3(0, 1, 0), KVector3(0, 0, 1)},  {KVector3(-1, 0, 0), KVector3(0, 0, 1), KVector3(0, 1, 0)},
-        {KVector3(0, 1, 0), KVector3(0, 0, 1), KVector3(1, 0, 0)},  {KVector3(0, -1, 0), KVector3(1, 0, 0), KVector3(0, 0, 1)},
-        {KVector3(0, 0, 1), KVector3(1, 0, 0), KVector3(0, 1, 0)},  {KVector3(0, 0, -1), KVector3(0, 1, 0), KVector3(1, 0, 0)}};
-    KVector3* vertices = subMesh->allocVertices(24);
-    KVector3* normals = subMesh->allocNormals(24);
-    unsigned short* indices = static_cast<unsigned short*>(subMesh->allocIndices(36, K_USHORT));
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int f = 0; f < 6; ++f)
-    {
-        for (int c = 0; c < 4; ++c)
-        {
-            KVector3 p = faces[f][0] + faces[f][1] * corners[c][0] + faces[f][2] * corners[c][1];
-            vertices[f * 4 + c] = p * half;
-            normals[f * 4 + c] = faces[f][0];
-        }
-        const unsigned short quad[6] = {0, 1, 2, 0, 2, 3};
-        for (int i = 0; i < 6; ++i)
-            indices[f * 6 + i] = (unsigned short)(f * 4 + quad[i]);
-    }
-    subMesh->allocDisplays(1);
-    subMesh->addNewDisplay(K_PRIMITIVE_TRIANGLES, 0, 36)->setMaterial(material);
-    *subMesh->getBoundingBox() = KBox3d(-half, half);
+    ktest::fillBoxSubMesh(subMesh, half, material, false);
     mesh->updateBoundingBox();
 
     m_meshHalves[name] = half;

@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+using ktest::ChildRun;
+using ktest::runChild;
+
 namespace
 {
 // "name x y z" lines printed by the test scripts, read back as numbers.
@@ -123,7 +126,7 @@ TEST_F(PlayerGameTest, BehaviourMovesItsObjectAndScriptsPrintOverSixtyFrames)
         ASSERT_TRUE(project.saveProject("demo", "main.level"));
     }
 
-    PlayerRun run = runPlayer(playerPath(), {m_dir.file("demo.kproj"), "320", "240", "0", "1", "--frames", "60"});
+    ChildRun run = runChild(playerPath(), {m_dir.file("demo.kproj"), "320", "240", "0", "1", "--frames", "60"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.linesStartingWith("scene script loaded").size(), 1u) << run.output;
     EXPECT_EQ(run.linesStartingWith("mover started").size(), 1u) << run.output;
@@ -154,7 +157,7 @@ TEST_F(PlayerGameTest, PhysicsBoxComesToRestOnTheGround)
         ASSERT_TRUE(project.saveProject("drop", "main.level"));
     }
 
-    PlayerRun run = runPlayer(playerPath(), {m_dir.file("drop.kproj"), "160", "120", "0", "0", "--frames", "120"});
+    ChildRun run = runChild(playerPath(), {m_dir.file("drop.kproj"), "160", "120", "0", "0", "--frames", "120"});
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> at100 = run.linesStartingWith("at100 ");
     std::vector<std::string> at120 = run.linesStartingWith("at120 ");
@@ -192,7 +195,7 @@ TEST_F(PlayerGameTest, SyntheticKeyEventsReachTheScriptsWithTheRegistryNames)
         ASSERT_TRUE(project.saveProject("keys", "main.level"));
     }
 
-    PlayerRun run = runPlayer(playerPath(), {m_dir.file("keys.kproj"), "160", "120", "0", "0", "--frames", "20",
+    ChildRun run = runChild(playerPath(), {m_dir.file("keys.kproj"), "160", "120", "0", "0", "--frames", "20",
                                              "--key-script",
                                              "5:down:Space,10:up:Space,3:down:Left Shift,4:down:A,4:up:A,"
                                              "6:down:Return,7:down:F5,8:down:Up,9:down:7"});
@@ -249,7 +252,7 @@ TEST_F(PlayerGameTest, LevelChangeRequestAndQuitEndTheRun)
     }
 
     // Thousands of frames asked for; quit ends the run after the third frame of the second level.
-    PlayerRun run = runPlayer(playerPath(), {m_dir.file("levels.kproj"), "160", "120", "0", "0", "--frames", "5000"}, "",
+    ChildRun run = runChild(playerPath(), {m_dir.file("levels.kproj"), "160", "120", "0", "0", "--frames", "5000"}, "",
                               60);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.linesStartingWith("first asks for second").size(), 1u) << run.output;
@@ -277,7 +280,7 @@ TEST_F(PlayerGameTest, RunGameStartsItBesideTheProjectAndItPlaysInRealTime)
     std::string copy = m_dir.file("KorvanePlayer");
     ASSERT_TRUE(copyFile(playerPath().c_str(), copy.c_str()));
     ktest::ScratchDir elsewhere;
-    PlayerRun run = runPlayer(copy, {"demo", "160", "120", "0", "1"}, elsewhere.path(), 60);
+    ChildRun run = runChild(copy, {"demo", "160", "120", "0", "1"}, elsewhere.path(), 60);
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> tick = run.linesStartingWith("tick ");
     ASSERT_EQ(tick.size(), 1u) << run.output;
@@ -300,7 +303,7 @@ TEST_F(PlayerGameTest, ScreenshotShowsTheMeshWhereTheCameraSeesIt)
     }
 
     // A relative screenshot name is taken against the directory the player was started in.
-    PlayerRun run = runPlayer(playerPath(),
+    ChildRun run = runChild(playerPath(),
                               {m_dir.file("shot.kproj"), "320", "240", "0", "1", "--frames", "2", "--screenshot", "out.png"},
                               m_dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
@@ -381,7 +384,7 @@ TEST_F(PlayerGameTest, PublishedCopyPlaysItsEmbeddedGameFromThePackage)
     ASSERT_TRUE(patchPlayer(playerPath(), published + "/demo", "demo.kproj", "levels/main.level", "FixedRenderer"));
 
     // Started from elsewhere without arguments, as a double click would.
-    PlayerRun run = runPlayer(published + "/demo", {"--frames", "60", "--screenshot", "published.png"}, m_dir.path());
+    ChildRun run = runChild(published + "/demo", {"--frames", "60", "--screenshot", "published.png"}, m_dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.linesStartingWith("packed scene script").size(), 1u) << run.output;
     // The binary mesh from the package is drawn (the published size is the default 1024 x 768).
@@ -412,7 +415,7 @@ TEST_F(PlayerGameTest, FolderPublishedByTheEditorPlays)
         ASSERT_TRUE(project.saveLevel("main.level"));
         ASSERT_TRUE(project.saveProject("game", "main.level", "StandardRenderer"));
     }
-    PlayerRun publish = runPlayer(KORVANE_EDITOR_PATH, {"--publish", m_dir.file("game.kproj")}, m_dir.path(), 300);
+    ChildRun publish = runChild(KORVANE_EDITOR_PATH, {"--publish", m_dir.file("game.kproj")}, m_dir.path(), 300);
     ASSERT_EQ(publish.status, 0) << publish.output;
     std::string published = m_dir.file("published");
     ASSERT_TRUE(isFileExist((published + "/game").c_str())) << publish.output;
@@ -422,7 +425,7 @@ TEST_F(PlayerGameTest, FolderPublishedByTheEditorPlays)
     ASSERT_EQ(rename(m_dir.file("levels").c_str(), m_dir.file("levels.away").c_str()), 0);
     ASSERT_EQ(rename(m_dir.file("scripts").c_str(), m_dir.file("scripts.away").c_str()), 0);
 
-    PlayerRun run = runPlayer(published + "/game", {"--frames", "60", "--screenshot", "last.png"}, published);
+    ChildRun run = runChild(published + "/game", {"--frames", "60", "--screenshot", "last.png"}, published);
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> at = run.linesStartingWith("at60 ");
     ASSERT_EQ(at.size(), 1u) << run.output;
@@ -459,7 +462,7 @@ TEST_F(PlayerGameTest, GamesThatCannotBePlayedEndWithAMessage)
     };
     for (const Case& c : cases)
     {
-        PlayerRun run = runPlayer(playerPath(), c.args, m_dir.path());
+        ChildRun run = runChild(playerPath(), c.args, m_dir.path());
         EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.output;
         EXPECT_EQ(run.linesStartingWith(c.message).size(), 1u) << run.output;
     }

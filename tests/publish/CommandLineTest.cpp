@@ -6,15 +6,9 @@
 #include "KEngine.h"
 #include "KTools.h"
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include "ChildProcess.h"
 
-extern char** environ;
+#include <unistd.h>
 
 using publishtest::PublishFixture;
 
@@ -29,35 +23,11 @@ std::string editorProgram()
     return std::string();
 }
 
-// Runs the program with the arguments, standard output and error to outputFile; the exit status,
-// or -1 when it could not run or did not end within two minutes (it is killed then).
-int run(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFile)
+// Runs the program with the arguments in the test's own environment; status -1 when it could not
+// run or did not end within two minutes (it is killed then).
+ktest::ChildRun run(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    for (int waited = 0; waited < 1200; waited++)
-    {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return ktest::runChild(program, arguments, std::string(), 120, {});
 }
 }
 
@@ -79,9 +49,9 @@ TEST_F(PublishFixture, CommandLinePublishPrintsEachStepAndExitsNonZeroOnFailure)
 
     // The program publishes with the player beside it, which a test build may lack.
     const bool havePlayer = isFileExist((getRepertory(program) + KPublishPaths::PLAYER_NAME).c_str());
-    const std::string output = m_scratch.file("output.txt");
-    EXPECT_EQ(run(program, {"--publish", projectFile()}, output), havePlayer ? 0 : 1) << ktest::readFile(output);
-    std::string printed = ktest::readFile(output);
+    ktest::ChildRun publish = run(program, {"--publish", projectFile()});
+    EXPECT_EQ(publish.status, havePlayer ? 0 : 1) << publish.output;
+    const std::string& printed = publish.output;
     EXPECT_NE(printed.find("mapsPackage: done\n  maps/rock.tga\n"), std::string::npos) << printed;
     if (havePlayer)
     {
@@ -91,9 +61,11 @@ TEST_F(PublishFixture, CommandLinePublishPrintsEachStepAndExitsNonZeroOnFailure)
     else
         EXPECT_NE(printed.find("CopySys failed"), std::string::npos) << printed;
 
-    EXPECT_EQ(run(program, {"--publish", project("missing.kproj")}, output), 1) << ktest::readFile(output);
-    EXPECT_NE(ktest::readFile(output).find("could not read the project file"), std::string::npos);
-    EXPECT_EQ(run(program, {"--publish"}, output), 2) << ktest::readFile(output);
+    ktest::ChildRun missing = run(program, {"--publish", project("missing.kproj")});
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("could not read the project file"), std::string::npos) << missing.output;
+    ktest::ChildRun bare = run(program, {"--publish"});
+    EXPECT_EQ(bare.status, 2) << bare.output;
 }
 
 TEST_F(PublishFixture, CommandLinePublishLeavesTheEngineAsItWas)

@@ -2,16 +2,13 @@
 // Mesa context forced to GL 1.5 registers only the fixed renderer.
 #include "RendererTestScene.h"
 
+#include "ChildProcess.h"
+
 #include "KRendererManager.h"
 #include "KRenderers.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace {
 
@@ -80,25 +77,10 @@ TEST(RendererChoice, GlVersionOverrideRegistersOnlyFixed)
 {
     if (!Fl::visual(FL_RGB))
         GTEST_SKIP() << "no X display: run under xvfb-run";
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e)
-        if (strncmp(*e, "MESA_GL_VERSION_OVERRIDE=", 25) != 0)
-            variables.push_back(*e);
-    variables.push_back("MESA_GL_VERSION_OVERRIDE=1.5");
-    variables.push_back("KORVANE_EXPECT_GL_MAJOR=1");
-    std::vector<char*> env;
-    for (std::string& v : variables)
-        env.push_back(&v[0]);
-    env.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=RendererChoice.RealContextVersion";
-    char* argv[] = {&self[0], &filter[0], nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed (see its output above)";
+    ktest::ChildRun child = ktest::runChild("/proc/self/exe", {"--gtest_filter=RendererChoice.RealContextVersion"},
+                                            std::string(), 300,
+                                            {"MESA_GL_VERSION_OVERRIDE=1.5", "KORVANE_EXPECT_GL_MAJOR=1"});
+    EXPECT_EQ(child.status, 0) << "the child's test failed:\n" << child.output;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The committed sample project (samples/demo): the generator reproduces it byte for byte, and its
 // level and project file load with every object the newcomer is meant to see.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "KAnimFile.h"
@@ -39,12 +40,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 #ifndef GENSAMPLE_PATH
 // Without the generator (a tree without the importer) its two tests skip.
@@ -66,18 +63,10 @@ std::vector<std::string> listFiles(const std::string& root)
     return files;
 }
 
-// The generator's exit status, or -1 when it could not be started or did not exit normally.
-int runGenerator(const std::string& directory)
+// Runs the generator with the arguments in the test's own environment (killed after five minutes).
+ktest::ChildRun runGenerator(const std::vector<std::string>& arguments)
 {
-    std::string program = GENSAMPLE_PATH;
-    std::vector<char*> argv = {program.data(), const_cast<char*>(directory.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return ktest::runChild(GENSAMPLE_PATH, arguments, std::string(), 300, {});
 }
 
 class ProjectDirectory : public KSystemContext
@@ -146,7 +135,8 @@ TEST(SampleGenerator, ReproducesTheCommittedSampleByteForByte)
     ASSERT_TRUE(std::filesystem::is_directory(SAMPLE)) << SAMPLE;
     ktest::ScratchDir scratch;
     const std::string generated = scratch.file("demo");
-    ASSERT_EQ(0, runGenerator(generated)) << GENSAMPLE_PATH << " " << generated;
+    ktest::ChildRun run = runGenerator({generated});
+    ASSERT_EQ(0, run.status) << GENSAMPLE_PATH << " " << generated << "\n" << run.output;
 
     const std::vector<std::string> expected = listFiles(SAMPLE);
     ASSERT_EQ(expected, listFiles(generated));
@@ -165,14 +155,8 @@ TEST(SampleGenerator, RefusesAMissingArgument)
 {
     if (!GENSAMPLE_PATH[0])
         GTEST_SKIP() << "gensample is not built in this tree";
-    std::string program = GENSAMPLE_PATH;
-    std::vector<char*> argv = {program.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ));
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(2, WEXITSTATUS(status));
+    ktest::ChildRun run = runGenerator({});
+    EXPECT_EQ(2, run.status) << run.output;
 }
 
 TEST(SampleProjectFile, NamesTheStandardRendererAndTheMainLevel)
