@@ -21,6 +21,11 @@
 #include "KRendererCreator.h"
 #include "KTools.h"
 
+#if __has_include("KAssimpMeshLoader.h")
+#include "KAssimpMeshLoader.h"
+#define KORVANE_HAVE_ASSIMP_LOADER 1
+#endif
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -109,7 +114,11 @@ void KPlayer::createServices()
     services.system = m_systemContext.get();
     services.packageManager = m_packageManager.get();
     int glMajor = parseGLMajorVersion(m_renderingContext->getVersionText());
+#ifdef KORVANE_HAVE_ASSIMP_LOADER
+    KEngineWiring::start(services, glMajor, assimpMeshLoad);
+#else
     KEngineWiring::start(services, glMajor);
+#endif
     m_wired = true;
 
     KEngine* engine = KEngine::getInstance();

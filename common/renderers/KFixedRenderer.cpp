@@ -159,15 +159,8 @@ void KFixedRenderer::drawScene(KScene* scene, KOCamera* camera)
 
     context->enableLighting();
     context->enableBlending();
+    updateSceneVisibility(scene, camera);
     KFrustum* frustum = camera->getFrustum();
-    frustum->makeVolume(camera);
-
-    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
-    {
-        KObject3d* object = scene->getObjectByIndex(i);
-        if (object->isActive())
-            object->updateVisibility(camera);
-    }
 
     setUpFog(context, camera);
 
@@ -229,15 +222,8 @@ void KFixedRenderer::drawScene(KScene* scene, KOCamera* camera)
         {
             KSubMesh* subMesh = mesh->getSubMesh(s);
             KBox3d* box = subMesh->getBoundingBox();
-            if (subMeshsNumber > 1)
-            {
-                KVector3 corners[8];
-                box->getCorners(corners);
-                for (KVector3& corner : corners)
-                    corner = *matrix * corner;
-                if (!frustum->isVolumePointsVisible(corners, 8))
-                    continue;
-            }
+            if (subMeshsNumber > 1 && !isBoxInFrustum(frustum, *box, *matrix))
+                continue;
             KVector3 worldCenter = *matrix * (box->min + (box->max - box->min) * 0.5f);
 
             KOLight* lights[MAX_LIGHTS];
@@ -334,10 +320,7 @@ void KFixedRenderer::drawDisplays(KRenderingContext* context, KSubMesh* subMesh,
     for (unsigned int d = 0; d < subMesh->getDisplaysNumber(); ++d)
     {
         KDisplay* display = subMesh->getDisplay(d);
-        KMaterial* material = display->getMaterial();
-        if (!display->isVisible() || !material)
-            continue;
-        if ((material->getBlendMode() != K_BLEND_NONE) != transparent)
+        if (!isDisplayInPass(display, transparent))
             continue;
         drawDisplay(context, subMesh, display, vertices, normals);
     }
@@ -494,10 +477,9 @@ void KFixedRenderer::drawText(KOText* text)
     KRenderingContext* context = KEngine::getInstance()->getRenderingContext();
     if (!context || !text)
         return;
-    const char* string = text->getText();
-    KFont* font = text->getFont();
-    if (string[0] == '\0' || !font || text->getLinesOffsets().empty() || font->getFontSize() == 0)
+    if (!hasTextToDraw(text))
         return;
+    KFont* font = text->getFont();
 
     context->enableBlending();
     context->enableTexture();
@@ -515,57 +497,6 @@ void KFixedRenderer::drawText(KOText* text)
     context->setTexCoordPointer(K_FLOAT, 2, g_glyphTexCoords);
     context->bindTexture(font->getTextureId(), 0);
 
-    const std::vector<float>& offsets = text->getLinesOffsets();
-    float size = text->getSize();
-    float tab = size * 2.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    unsigned int line = 0;
-    float lineOffset = offsets[0];
-    float fontSize = (float)font->getFontSize();
-    float widthFactor = (float)font->getTextureWidth() / fontSize;
-    float heightFactor = (float)font->getTextureHeight() / fontSize;
-
-    for (const char* c = string; *c; ++c)
-    {
-        unsigned char code = (unsigned char)*c;
-        if (code == '\n')
-        {
-            if (c[1] != '\0')
-            {
-                if (line + 1 < offsets.size())
-                    ++line;
-                lineOffset = offsets[line];
-                y += size;
-                x = 0.0f;
-            }
-            continue;
-        }
-        if (code == '\t')
-        {
-            x = tab * (std::floor(x / tab) + 1.0f);
-            continue;
-        }
-        KCharacter* character = font->getCharacter(code);
-        if (!character)
-            continue;
-        const KVector2& pos = character->getPos();
-        const KVector2& scale = character->getScale();
-        const KVector2& offset = character->getOffset();
-        float px = offset.x * size + lineOffset;
-        float py = offset.y * size;
-        float w = scale.x * widthFactor * size;
-        float h = scale.y * heightFactor * size;
-        g_glyphPositions[0] = KVector2(x + px, y + py + h);
-        g_glyphPositions[1] = KVector2(x + px + w, y + py + h);
-        g_glyphPositions[2] = KVector2(x + px, y + py);
-        g_glyphPositions[3] = KVector2(x + px + w, y + py);
-        g_glyphTexCoords[0] = KVector2(pos.x, pos.y + scale.y);
-        g_glyphTexCoords[1] = KVector2(pos.x + scale.x, pos.y + scale.y);
-        g_glyphTexCoords[2] = KVector2(pos.x, pos.y);
-        g_glyphTexCoords[3] = KVector2(pos.x + scale.x, pos.y);
-        context->drawArrays(K_PRIMITIVE_TRIANGLE_STRIP, 0, 4);
-        x += character->getAdvance() * size;
-    }
+    drawTextGlyphs(context, text, g_glyphPositions, g_glyphTexCoords);
     context->setDepthMask(true);
 }

@@ -1,13 +1,24 @@
 #include "KRendererTools.h"
 
 #include "KArmature.h"
+#include "KBox3d.h"
+#include "KCharacter.h"
 #include "KDisplay.h"
+#include "KFont.h"
+#include "KFrustum.h"
+#include "KMaterial.h"
+#include "KMatrix4x4.h"
 #include "KMesh.h"
 #include "KMeshTools.h"
 #include "KOCamera.h"
 #include "KOEntity.h"
+#include "KOText.h"
 #include "KRenderingContext.h"
+#include "KScene.h"
 #include "KSubMesh.h"
+
+#include <cmath>
+#include <vector>
 
 void setUpFog(KRenderingContext* context, KOCamera* camera)
 {
@@ -67,4 +78,97 @@ bool isDisplayInRange(const KSubMesh* subMesh, const KDisplay* display)
     if (subMesh->getIndices())
         return end <= subMesh->getIndicesSize();
     return end <= subMesh->getVerticesSize();
+}
+
+bool isDisplayInPass(const KDisplay* display, bool transparent)
+{
+    const KMaterial* material = display->getMaterial();
+    if (!display->isVisible() || !material)
+        return false;
+    return (material->getBlendMode() != K_BLEND_NONE) == transparent;
+}
+
+void updateSceneVisibility(KScene* scene, KOCamera* camera)
+{
+    camera->getFrustum()->makeVolume(camera);
+    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
+    {
+        KObject3d* object = scene->getObjectByIndex(i);
+        if (object->isActive())
+            object->updateVisibility(camera);
+    }
+}
+
+bool isBoxInFrustum(const KFrustum* frustum, const KBox3d& box, const KMatrix4x4& matrix)
+{
+    KVector3 corners[8];
+    box.getCorners(corners);
+    for (KVector3& corner : corners)
+        corner = matrix * corner;
+    return frustum->isVolumePointsVisible(corners, 8);
+}
+
+bool hasTextToDraw(KOText* text)
+{
+    const char* string = text->getText();
+    KFont* font = text->getFont();
+    return string[0] != '\0' && font && !text->getLinesOffsets().empty() && font->getFontSize() != 0;
+}
+
+void drawTextGlyphs(KRenderingContext* context, KOText* text, KVector2* positions, KVector2* texCoords)
+{
+    const char* string = text->getText();
+    KFont* font = text->getFont();
+    const std::vector<float>& offsets = text->getLinesOffsets();
+    float size = text->getSize();
+    float tab = size * 2.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    unsigned int line = 0;
+    float lineOffset = offsets[0];
+    float fontSize = (float)font->getFontSize();
+    float widthFactor = (float)font->getTextureWidth() / fontSize;
+    float heightFactor = (float)font->getTextureHeight() / fontSize;
+
+    for (const char* c = string; *c; ++c)
+    {
+        unsigned char code = (unsigned char)*c;
+        if (code == '\n')
+        {
+            if (c[1] != '\0')
+            {
+                if (line + 1 < offsets.size())
+                    ++line;
+                lineOffset = offsets[line];
+                y += size;
+                x = 0.0f;
+            }
+            continue;
+        }
+        if (code == '\t')
+        {
+            x = tab * (std::floor(x / tab) + 1.0f);
+            continue;
+        }
+        KCharacter* character = font->getCharacter(code);
+        if (!character)
+            continue;
+        const KVector2& pos = character->getPos();
+        const KVector2& scale = character->getScale();
+        const KVector2& offset = character->getOffset();
+        float px = offset.x * size + lineOffset;
+        float py = offset.y * size;
+        float w = scale.x * widthFactor * size;
+        float h = scale.y * heightFactor * size;
+        positions[0] = KVector2(x + px, y + py + h);
+        positions[1] = KVector2(x + px + w, y + py + h);
+        positions[2] = KVector2(x + px, y + py);
+        positions[3] = KVector2(x + px + w, y + py);
+        texCoords[0] = KVector2(pos.x, pos.y + scale.y);
+        texCoords[1] = KVector2(pos.x + scale.x, pos.y + scale.y);
+        texCoords[2] = KVector2(pos.x, pos.y);
+        texCoords[3] = KVector2(pos.x + scale.x, pos.y);
+        context->drawArrays(K_PRIMITIVE_TRIANGLE_STRIP, 0, 4);
+        x += character->getAdvance() * size;
+    }
 }

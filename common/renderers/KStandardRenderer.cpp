@@ -185,13 +185,7 @@ void KStandardRenderer::drawScene(KScene* scene, KOCamera* camera)
         context->clear(K_DEPTH_BUFFER);
     }
 
-    frustum->makeVolume(camera);
-    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
-    {
-        KObject3d* object = scene->getObjectByIndex(i);
-        if (object->isActive())
-            object->updateVisibility(camera);
-    }
+    updateSceneVisibility(scene, camera);
     setUpFog(context, camera);
     context->enableBlending();
     m_currentCamera = camera;
@@ -297,15 +291,8 @@ void KStandardRenderer::collectEntries(KRenderingContext* context, KScene* scene
         {
             KSubMesh* subMesh = mesh->getSubMesh(s);
             KBox3d* box = subMesh->getBoundingBox();
-            if (subMeshsNumber > 1)
-            {
-                KVector3 corners[8];
-                box->getCorners(corners);
-                for (KVector3& corner : corners)
-                    corner = *matrix * corner;
-                if (!frustum->isVolumePointsVisible(corners, 8))
-                    continue;
-            }
+            if (subMeshsNumber > 1 && !isBoxInFrustum(frustum, *box, *matrix))
+                continue;
             float key = getDepthKey(camera, *matrix * box->getCenter());
 
             // A submesh may hold both kinds of displays: it then goes to both lists, each pass
@@ -313,11 +300,7 @@ void KStandardRenderer::collectEntries(KRenderingContext* context, KScene* scene
             bool transparent = subMesh->hasTransparency();
             bool opaque = false;
             for (unsigned int d = 0; d < subMesh->getDisplaysNumber() && !opaque; ++d)
-            {
-                KDisplay* display = subMesh->getDisplay(d);
-                opaque = display->isVisible() && display->getMaterial() &&
-                         display->getMaterial()->getBlendMode() == K_BLEND_NONE;
-            }
+                opaque = isDisplayInPass(subMesh->getDisplay(d), false);
             if (transparent && m_transparentNumber < MAX_TRANSPARENT)
                 addEntry(m_transparent, m_transparentOrder, m_transparentKeys, &m_transparentNumber, entity, s, key);
             if (opaque && m_opaqueNumber < MAX_OPAQUE)

@@ -167,10 +167,7 @@ void KStandardRenderer::drawDisplays(KRenderingContext* context, KSubMesh* subMe
     for (unsigned int d = 0; d < subMesh->getDisplaysNumber(); ++d)
     {
         KDisplay* display = subMesh->getDisplay(d);
-        KMaterial* material = display->getMaterial();
-        if (!display->isVisible() || !material)
-            continue;
-        if ((material->getBlendMode() != K_BLEND_NONE) != transparent)
+        if (!isDisplayInPass(display, transparent))
             continue;
         drawDisplay(context, subMesh, display, vertices, normals, tangents, skinned);
     }
@@ -483,10 +480,9 @@ void KStandardRenderer::drawText(KOText* text)
     KRenderingContext* context = KEngine::getInstance()->getRenderingContext();
     if (!context || !text || m_programsNumber < K_STANDARD_PROGRAMS_NUMBER)
         return;
-    const char* string = text->getText();
-    KFont* font = text->getFont();
-    if (string[0] == '\0' || !font || text->getLinesOffsets().empty() || font->getFontSize() == 0)
+    if (!hasTextToDraw(text))
         return;
+    KFont* font = text->getFont();
 
     KMatrix4x4 projModelView;
     if (m_currentCamera)
@@ -529,57 +525,7 @@ void KStandardRenderer::drawText(KOText* text)
     }
     context->bindTexture(font->getTextureId(), 0);
 
-    const std::vector<float>& offsets = text->getLinesOffsets();
-    float size = text->getSize();
-    float tab = size * 2.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    unsigned int line = 0;
-    float lineOffset = offsets[0];
-    float fontSize = (float)font->getFontSize();
-    float widthFactor = (float)font->getTextureWidth() / fontSize;
-    float heightFactor = (float)font->getTextureHeight() / fontSize;
-    for (const char* c = string; *c; ++c)
-    {
-        unsigned char code = (unsigned char)*c;
-        if (code == '\n')
-        {
-            if (c[1] != '\0')
-            {
-                if (line + 1 < offsets.size())
-                    ++line;
-                lineOffset = offsets[line];
-                y += size;
-                x = 0.0f;
-            }
-            continue;
-        }
-        if (code == '\t')
-        {
-            x = tab * (std::floor(x / tab) + 1.0f);
-            continue;
-        }
-        KCharacter* character = font->getCharacter(code);
-        if (!character)
-            continue;
-        const KVector2& pos = character->getPos();
-        const KVector2& scale = character->getScale();
-        const KVector2& offset = character->getOffset();
-        float px = offset.x * size + lineOffset;
-        float py = offset.y * size;
-        float w = scale.x * widthFactor * size;
-        float h = scale.y * heightFactor * size;
-        g_glyphPositions[0] = KVector2(x + px, y + py + h);
-        g_glyphPositions[1] = KVector2(x + px + w, y + py + h);
-        g_glyphPositions[2] = KVector2(x + px, y + py);
-        g_glyphPositions[3] = KVector2(x + px + w, y + py);
-        g_glyphTexCoords[0] = KVector2(pos.x, pos.y + scale.y);
-        g_glyphTexCoords[1] = KVector2(pos.x + scale.x, pos.y + scale.y);
-        g_glyphTexCoords[2] = KVector2(pos.x, pos.y);
-        g_glyphTexCoords[3] = KVector2(pos.x + scale.x, pos.y);
-        context->drawArrays(K_PRIMITIVE_TRIANGLE_STRIP, 0, 4);
-        x += character->getAdvance() * size;
-    }
+    drawTextGlyphs(context, text, g_glyphPositions, g_glyphTexCoords);
 
     if (vertexLocation >= 0)
         context->disableAttribArray((unsigned int)vertexLocation);

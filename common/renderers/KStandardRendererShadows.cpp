@@ -149,15 +149,8 @@ bool KStandardRenderer::drawShadowMap(KRenderingContext* context, KScene* scene,
         for (unsigned int s = 0; s < subMeshsNumber; ++s)
         {
             KSubMesh* subMesh = mesh->getSubMesh(s);
-            if (subMeshsNumber > 1)
-            {
-                KVector3 corners[8];
-                subMesh->getBoundingBox()->getCorners(corners);
-                for (KVector3& corner : corners)
-                    corner = *matrix * corner;
-                if (!frustum->isVolumePointsVisible(corners, 8))
-                    continue;
-            }
+            if (subMeshsNumber > 1 && !isBoxInFrustum(frustum, *subMesh->getBoundingBox(), *matrix))
+                continue;
             m_modelView = shadowView * *matrix;
             drawDisplays(context, subMesh, mesh->getArmature(), false);
         }

@@ -13,23 +13,11 @@
 #include "KGLContext.h"
 #include "KScript.h"
 
-#include "KBFollow.h"
-#include "KBLookAt.h"
-#include "KBLua.h"
+#include "KEngineWiring.h"
 #include "KFixedRenderer.h"
 #include "KRenderers.h"
 #include "KStandardRenderer.h"
-
-#include "KAnimFile.h"
-#include "KLevelFile.h"
 #include "KMeshFile.h"
-
-#include "KBinAnimLoader.h"
-#include "KBinFontLoader.h"
-#include "KBinMeshLoader.h"
-#include "KFontLoader.h"
-#include "KImageLoader.h"
-#include "KSoundLoader.h"
 
 #if __has_include("KAssimpMeshLoader.h")
 #include "KAssimpMeshLoader.h"
@@ -220,40 +208,19 @@ void Editor::start()
 
     m_glMajorVersion = parseGLMajorVersion(m_renderingContext->getVersionText());
 
-    engine->setPackageManager(m_packageManager);
-    m_packageManager->init();
-
-    engine->setSoundContext(m_soundContext);
-    engine->setRenderingContext(m_renderingContext);
-    engine->setPhysicsContext(m_physicsContext);
-    engine->setScriptContext(m_scriptContext);
-    engine->setInputContext(m_inputContext);
-    engine->setSystemContext(m_systemContext);
-
-    engine->getImageLoader()->addLoader(K_loadImage);
-    addSoundLoaders(engine->getSoundLoader());
-    engine->getLevelLoader()->addLoader(xmlLevelLoadEntry);
-    engine->getFontLoader()->addLoader(K_loadFont);
-    engine->getFontLoader()->addLoader(K_loadBinFont);
-
-    KBehaviorManager* behaviors = engine->getBehaviorManager();
-    behaviors->addBehavior("LookAt", 0, KBLookAt::getNew);
-    behaviors->addBehavior("Follow", 0, KBFollow::getNew);
-    behaviors->addBehavior("LuaScript", 0, KBLua::getNew);
-
-    registerRenderers(engine->getRendererManager(), m_glMajorVersion);
-
-    engine->getMeshLoader()->addLoader(xmlMeshLoadEntry);
-    engine->getMeshLoader()->addLoader(K_loadBinMesh);
+    KEngineServices services;
+    services.sound = m_soundContext;
+    services.rendering = m_renderingContext;
+    services.physics = m_physicsContext;
+    services.script = m_scriptContext;
+    services.input = m_inputContext;
+    services.system = m_systemContext;
+    services.packageManager = m_packageManager;
 #ifdef KORVANE_HAVE_ASSIMP_LOADER
-    engine->getMeshLoader()->addLoader(assimpMeshLoad);
+    KEngineWiring::start(services, m_glMajorVersion, assimpMeshLoad);
+#else
+    KEngineWiring::start(services, m_glMajorVersion);
 #endif
-    engine->getArmatureAnimLoader()->addLoader(xmlArmatureAnimLoad);
-    engine->getArmatureAnimLoader()->addLoader(binArmatureAnimLoad);
-    engine->getTexturesAnimLoader()->addLoader(xmlTexturesAnimLoad);
-    engine->getTexturesAnimLoader()->addLoader(binTexturesAnimLoad);
-    engine->getMaterialsAnimLoader()->addLoader(xmlMaterialsAnimLoad);
-    engine->getMaterialsAnimLoader()->addLoader(binMaterialsAnimLoad);
 
     engine->setLevel(m_level);
     m_level->addNewScene()->setName("Scene-1");
@@ -314,16 +281,7 @@ void Editor::clear()
     m_guiMeshes.clear();
     m_selection.clear();
 
-    engine->getImageLoader()->clear();
-    engine->getSoundLoader()->clear();
-    engine->getLevelLoader()->clear();
-    engine->getFontLoader()->clear();
-    engine->getMeshLoader()->clear();
-    engine->getArmatureAnimLoader()->clear();
-    engine->getTexturesAnimLoader()->clear();
-    engine->getMaterialsAnimLoader()->clear();
-    engine->getBehaviorManager()->clear();
-    engine->getRendererManager()->clear();
+    KEngineWiring::clear();
 }
 
 void Editor::resetView()

@@ -14,15 +14,11 @@
 #include "KRenderers.h"
 #include "KSoundLoader.h"
 
-#if __has_include("KAssimpMeshLoader.h")
-#include "KAssimpMeshLoader.h"
-#define KORVANE_HAVE_ASSIMP_LOADER 1
-#endif
-
 #include "KEngine.h"
 #include "KPackageManager.h"
 
-void KEngineWiring::start(const KEngineServices& services, int glMajor)
+void KEngineWiring::start(const KEngineServices& services, int glMajor,
+                          KDataLoader::LoaderFunction extraMeshLoader)
 {
     KEngine* engine = KEngine::getInstance();
 
@@ -52,9 +48,7 @@ void KEngineWiring::start(const KEngineServices& services, int glMajor)
 
     engine->getMeshLoader()->addLoader(xmlMeshLoadEntry);
     engine->getMeshLoader()->addLoader(K_loadBinMesh);
-#ifdef KORVANE_HAVE_ASSIMP_LOADER
-    engine->getMeshLoader()->addLoader(assimpMeshLoad);
-#endif
+    engine->getMeshLoader()->addLoader(extraMeshLoader);
     engine->getArmatureAnimLoader()->addLoader(xmlArmatureAnimLoad);
     engine->getArmatureAnimLoader()->addLoader(binArmatureAnimLoad);
     engine->getTexturesAnimLoader()->addLoader(xmlTexturesAnimLoad);

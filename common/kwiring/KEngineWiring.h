@@ -1,13 +1,15 @@
-// KEngineWiring: hands a host's services to the engine and registers what every host of the
-// engine provides, in the order the editor's start-up uses: the package manager (initialised, so
-// its file-open hook serves packaged files), the six contexts, the image, sound, level and font
-// loaders, the "LookAt", "Follow" and "LuaScript" behaviours, the renderers the GL version can
-// run, then the mesh and the three animation loaders (XML first, then binary; meshes also through
-// the interchange importer when it is built in).
+// KEngineWiring: the one wiring of the engine shared by its hosts (the editor and the player).
+// It hands a host's services to the engine and registers what every host provides, in this
+// order: the package manager (initialised, so its file-open hook serves packaged files), the six
+// contexts, the image, sound, level and font loaders, the "LookAt", "Follow" and "LuaScript"
+// behaviours, the renderers the GL version can run, then the mesh loaders (XML, binary, then the
+// host's extra one) and the three animation loaders (XML first, then binary).
 //
 // The wiring owns nothing: the services stay the host's, which must detach them (and clear the
 // registrations) before destroying them.
 #pragma once
+
+#include "KDataLoader.h"
 
 class KSoundContext;
 class KRenderingContext;
@@ -33,7 +35,10 @@ class KEngineWiring
 public:
     // Sets the services and registers the loaders, behaviours and renderers (glMajor as read
     // from the current GL context decides whether "StandardRenderer" is registered).
-    static void start(const KEngineServices& services, int glMajor);
+    // extraMeshLoader (e.g. the interchange importer) comes after the built-in mesh loaders;
+    // null adds none.
+    static void start(const KEngineServices& services, int glMajor,
+                      KDataLoader::LoaderFunction extraMeshLoader = nullptr);
     // Empties every loader list, the behaviour manager and the renderer manager.
     static void clear();
     // Sets every service of the engine, and its game, level and renderer, back to null; the
