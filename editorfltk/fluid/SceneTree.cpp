@@ -93,6 +93,12 @@ void refresh_lists()
     KObject3d* shown = ObjectPanels::shownObject();
     if (shown)
         create_behavior_ui(shown);
+    else if (KObject3d* same = ObjectPanels::editedObject())
+    {
+        // Undo, redo and level loads replace every object: the pages show the object of the
+        // same name again, so a field edit never writes back values of an object that is gone.
+        show_object(same, true);
+    }
     else
         clear_behavior_ui();
 

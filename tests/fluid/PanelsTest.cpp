@@ -6,6 +6,7 @@
 #include "ObjectPanels.h"
 #include "PanelCallbacks.h"
 #include "PanelFieldCallbacks.h"
+#include "MenuCallbacks.h"
 
 #include "Editor.h"
 #include "KFontRef.h"
@@ -339,4 +340,27 @@ TEST_F(PanelsTest, AParentThatIsTheObjectOrItsDescendantIsRefused)
         EXPECT_EQ(ui()->alerts[0], "Can't set parent: The parent is the object itself or one of its descendants!");
     }
     EXPECT_EQ(bottom->getParent(), middle);
+}
+
+TEST_F(PanelsTest, UndoShowsTheRestoredObjectNotTheValuesOfTheReplacedOne)
+{
+    KObject3d* light = make(K_OBJECT3D_LIGHT, "Lamp");
+    light->setPosition(KVector3(1, 2, 3));
+    show_object(light, true);
+    Editor* editor = Editor::getInstance();
+    ASSERT_TRUE(editor->saveSnapshot());
+    type(w()->positionX, 37);
+    ASSERT_FLOAT_EQ(light->getPosition().x, 37.0f);
+
+    // Undo reloads the level: the lamp is a new object now, back at x = 1.
+    undo_callback(nullptr, nullptr);
+    KObject3d* restored = scene()->getObjectByName("Lamp");
+    ASSERT_NE(restored, nullptr);
+    EXPECT_FLOAT_EQ(restored->getPosition().x, 1.0f);
+    EXPECT_DOUBLE_EQ(w()->positionX->value(), 1.0);
+    EXPECT_DOUBLE_EQ(w()->positionY->value(), 2.0);
+
+    // An edit of one field writes the shown values, which are the restored ones.
+    type(w()->positionZ, 9);
+    EXPECT_EQ(restored->getPosition(), KVector3(1, 2, 9));
 }
