@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -129,6 +130,13 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
         state.SkipWithError(("no editor program at " + editor).c_str());
         return;
     }
+    // The editor is killed after its first frame, before it can remove its undo directory:
+    // give it a temporary directory of the benchmark's own and remove that afterwards.
+    char tmpTemplate[] = "/tmp/korvane-coldstart-XXXXXX";
+    const char* scratch = mkdtemp(tmpTemplate);
+    std::string oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    if (scratch)
+        setenv("TMPDIR", scratch, 1);
     std::vector<double> editorTimes, limitTimes;
     for (auto _ : state)
     {
@@ -142,6 +150,15 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
         limitTimes.push_back(bare);
         editorTimes.push_back(full);
         state.SetIterationTime(full);
+    }
+    if (scratch)
+    {
+        std::error_code error;
+        std::filesystem::remove_all(scratch, error);
+        if (oldTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", oldTmp.c_str(), 1);
     }
     double limit = median(limitTimes);
     state.counters["ratio"] = limit > 0.0 ? median(editorTimes) / limit : 0.0;

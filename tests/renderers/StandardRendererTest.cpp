@@ -5,7 +5,10 @@
 #include "KStandardRenderer.h"
 #include "KStandardShaders.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,56 @@ TEST_F(StandardRendererTest, AllNineProgramsCompileAndLinkWithEmptyLogs)
         glGetProgramiv(m_renderer->getProgram(p), GL_LINK_STATUS, &linked);
         EXPECT_TRUE(linked) << "renderer program " << p;
     }
+}
+
+// The shadow-jitter texture samples with linear mipmap filtering: it needs every level down to
+// 1 x 1 (an incomplete chain samples as black), each the 2 x 2 mean of the level above.
+TEST_F(StandardRendererTest, RandomTextureHasACompleteMipChainOfMeans)
+{
+    ASSERT_NE(m_renderer, nullptr);
+    GLuint random = 0;
+    for (GLuint id = 1; id < 256 && !random; ++id)
+    {
+        if (!glIsTexture(id))
+            continue;
+        glBindTexture(GL_TEXTURE_2D, id);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        if (width == 64)
+            random = id;
+    }
+    ASSERT_NE(random, 0u);
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+
+    std::vector<unsigned char> above(64 * 64 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, above.data());
+    for (GLint level = 1, size = 32; level <= 6; ++level, size /= 2)
+    {
+        SCOPED_TRACE(level);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        ASSERT_EQ(width, size);
+        ASSERT_EQ(height, size);
+        std::vector<unsigned char> pixels((size_t)size * size * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int worst = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    auto at = [&](int ax, int ay) { return (int)above[((size_t)ay * size * 2 + ax) * 4 + c]; };
+                    int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                    worst = std::max(worst, std::abs(mean - (int)pixels[((size_t)y * size + x) * 4 + c]));
+                }
+        EXPECT_LE(worst, 1);
+        above.swap(pixels);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // A spot light straight above a caster box; the camera looks at the ground under it from the
