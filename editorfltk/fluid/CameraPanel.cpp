@@ -49,7 +49,8 @@ void CameraPanel::build(EditorWindow* w)
     setCallbacks(edit_camera_properties, nullptr, w->cameraClearRed, w->cameraClearGreen, w->cameraClearBlue,
                  w->cameraFov, w->cameraClippingNear, w->cameraClippingFar, w->cameraFogDistance, nullptr);
     setCallbacks(edit_camera_properties_chk_btn, nullptr, w->cameraOrtho, w->cameraFog, nullptr);
-    if (w->specialPage->window() && w->specialPage->window()->shown())
+    // While another page is up the panel stays unmapped; showing "Special" maps it.
+    if (w->specialPage->visible_r())
         panel->show();
 }
 

@@ -89,7 +89,8 @@ void EntityPanel::build(EditorWindow* w)
                  w->entityLinearFactorZ, w->entityAngularFactor, w->entityPivotX, w->entityPivotY,
                  w->entityPivotZ, nullptr);
     w->entityEditMaterials->callback(edit_materials_callback);
-    if (w->specialPage->window() && w->specialPage->window()->shown())
+    // While another page is up the panel stays unmapped; showing "Special" maps it.
+    if (w->specialPage->visible_r())
         panel->show();
 }
 

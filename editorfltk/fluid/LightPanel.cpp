@@ -59,7 +59,8 @@ void LightPanel::build(EditorWindow* w)
                  w->lightShadowBlur, w->lightShadowQuality, nullptr);
     setCallbacks(edit_light_check_callback, nullptr, w->lightSpot, w->lightShadows, nullptr);
     w->lightChooseColor->callback(light_choose_color_callback);
-    if (w->specialPage->window() && w->specialPage->window()->shown())
+    // While another page is up the panel stays unmapped; showing "Special" maps it.
+    if (w->specialPage->visible_r())
         panel->show();
 }
 

@@ -79,10 +79,14 @@ void edit_name_callback(Fl_Widget*, void*)
 
     std::string parentText = w->parentInput->value() ? w->parentInput->value() : "";
     bool none = parentText.empty() || parentText == "none";
+    bool relinked = false;
     if (KObject3d* parent = object->getParent())
     {
         if (none)
+        {
             editor->unlinkObject(parent, object);
+            relinked = true;
+        }
     }
     else if (!none)
     {
@@ -95,6 +99,7 @@ void edit_name_callback(Fl_Widget*, void*)
         if (error.empty())
         {
             editor->linkObjects(parent, object);
+            relinked = true;
         }
         else
         {
@@ -103,5 +108,9 @@ void edit_name_callback(Fl_Widget*, void*)
             w->parentInput->value("none");
         }
     }
+    // A new link keeps the object in place by changing its local transform: show those values,
+    // or the next field edit would write the old ones and move the object.
+    if (relinked)
+        show_object(object, false);
     refresh_lists();
 }

@@ -47,7 +47,8 @@ void SoundPanel::build(EditorWindow* w)
 
     setCallbacks(edit_sound_properties, nullptr, w->soundLoop, w->soundPitch, w->soundGain, w->soundRadius,
                  w->soundRolloff, w->soundRelative, nullptr);
-    if (w->specialPage->window() && w->specialPage->window()->shown())
+    // While another page is up the panel stays unmapped; showing "Special" maps it.
+    if (w->specialPage->visible_r())
         panel->show();
 }
 

@@ -69,7 +69,8 @@ void TextPanel::build(EditorWindow* w)
                  w->textBlue, w->textAlpha, nullptr);
     w->textFindFont->callback(text_find_font_callback);
     w->textChooseColor->callback(text_choose_color_callback);
-    if (w->specialPage->window() && w->specialPage->window()->shown())
+    // While another page is up the panel stays unmapped; showing "Special" maps it.
+    if (w->specialPage->visible_r())
         panel->show();
 }
 

@@ -27,6 +27,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Output.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -77,6 +78,31 @@ TEST_F(PanelsTest, EachTypeShowsItsObjectInItsOwnPanelOnly)
     EXPECT_EQ(w()->entityPanel->x(), 690);
     EXPECT_EQ(w()->entityPanel->y(), 78);
     EXPECT_EQ(w()->entityPanel->w(), 261);
+}
+
+TEST_F(PanelsTest, APanelBuiltWhileAnotherPageIsUpStaysUnmappedUntilSpecialIsShown)
+{
+    // A mapped panel window would cover the "Object" page with its stale pixels.
+    w()->tabs->value(w()->objectPage);
+    const int types[] = {K_OBJECT3D_ENTITY, K_OBJECT3D_LIGHT, K_OBJECT3D_CAMERA, K_OBJECT3D_TEXT, K_OBJECT3D_SOUND};
+    for (int type : types)
+    {
+        SCOPED_TRACE(type);
+        show_object(make(type, ("hidden" + std::to_string(type)).c_str()), true);
+        settle();
+        ASSERT_NE(panelOf(type), nullptr);
+        EXPECT_FALSE(panelOf(type)->shown());
+        EXPECT_FALSE(panelOf(type)->visible_r());
+    }
+    w()->tabs->value(w()->specialPage);
+    settle();
+    EXPECT_TRUE(panelOf(K_OBJECT3D_SOUND)->shown());
+    EXPECT_TRUE(panelOf(K_OBJECT3D_SOUND)->visible_r());
+
+    // Built while "Special" is up, a panel is shown at once.
+    show_object(make(K_OBJECT3D_LIGHT, "shownLight"), true);
+    settle();
+    EXPECT_TRUE(w()->lightPanel->shown());
 }
 
 TEST_F(PanelsTest, ValuesOnlyRefreshKeepsChecksTextAndName)
@@ -317,6 +343,34 @@ TEST_F(PanelsTest, NameAndParentActOnTheShownObject)
     w()->parentInput->value("none");
     edit_name_callback(w()->parentInput, nullptr);
     EXPECT_EQ(a->getParent(), nullptr);
+}
+
+TEST_F(PanelsTest, LinkingAndUnlinkingShowTheNewLocalTransform)
+{
+    KObject3d* parent = make(K_OBJECT3D_ENTITY, "crate");
+    parent->setPosition(KVector3(10, 20, 0));
+    parent->updateMatrix();
+    KObject3d* child = make(K_OBJECT3D_LIGHT, "ball");
+    child->setPosition(KVector3(40, 0, 30));
+    child->updateMatrix();
+    show_object(child, true);
+
+    w()->parentInput->value("crate");
+    edit_name_callback(w()->parentInput, nullptr);
+    ASSERT_EQ(child->getParent(), parent);
+    EXPECT_NEAR(w()->positionX->value(), 30.0, 1e-4);
+    EXPECT_NEAR(w()->positionY->value(), -20.0, 1e-4);
+    // An edit of one field writes the shown values, so the object stays where it was.
+    type(w()->positionZ, 31);
+    parent->updateMatrix();
+    EXPECT_NEAR(child->getTransformedPosition().x, 40.0f, 1e-4);
+    EXPECT_NEAR(child->getTransformedPosition().y, 0.0f, 1e-4);
+
+    w()->parentInput->value("none");
+    edit_name_callback(w()->parentInput, nullptr);
+    ASSERT_EQ(child->getParent(), nullptr);
+    EXPECT_NEAR(w()->positionX->value(), 40.0, 1e-4);
+    EXPECT_NEAR(w()->positionZ->value(), 31.0, 1e-4);
 }
 
 TEST_F(PanelsTest, AParentThatIsTheObjectOrItsDescendantIsRefused)
