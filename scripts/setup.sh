@@ -10,7 +10,7 @@ PACKAGES=(
   libbullet-dev libluajit-5.1-dev libpugixml-dev libassimp-dev
   libpng-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
   libopenal-dev libvorbis-dev libogg-dev libsdl2-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libtinyxml-dev
   xvfb xauth libgl1-mesa-dri xdotool imagemagick x11-utils
   fonts-dejavu-core
 )

@@ -2,7 +2,9 @@
 // indices, against two limits measured on the same bytes in the same run:
 // - the parse and walk: reading the file, a pugixml parse and a std::from_chars conversion of
 //   every number into plain arrays (what any reader of this format must at least do), goal 1.5x;
-// - the bare parse: reading the file and a pugixml parse alone.
+// - the bare parse: reading the file and a pugixml parse alone;
+// - TinyXML's parse of the same file (the parser editors of this kind used to take): the loader
+//   should take at most a fifth of its time (reported as loader / TinyXML, goal 0.2).
 // Each iteration times the loader and both limits; ratios are median over median.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include <pugixml.hpp>
+#ifdef KORVANE_HAVE_TINYXML
+#include <tinyxml.h>
+#endif
 
 #include "KDisplay.h"
 #include "KMesh.h"
@@ -133,9 +138,18 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+#ifdef KORVANE_HAVE_TINYXML
+bool tinyXmlParse(const std::string& path)
+{
+    TiXmlDocument document;
+    return document.LoadFile(path.c_str());
+}
+#endif
+
 struct Timings
 {
-    std::vector<double> loader, walk, parse;
+    std::vector<double> loader, walk, parse, tinyxml;
+    bool withTinyXml = false;
 };
 
 // The generated file, removed at exit.
@@ -160,6 +174,10 @@ void run(benchmark::State& state, Timings* timings)
         mesh->destroy();
         double walk = seconds([&] { benchmark::DoNotOptimize(parseAndWalk(path, &floats, &ints)); });
         double parse = seconds([&] { benchmark::DoNotOptimize(bareParse(path)); });
+#ifdef KORVANE_HAVE_TINYXML
+        if (timings->withTinyXml)
+            timings->tinyxml.push_back(seconds([&] { benchmark::DoNotOptimize(tinyXmlParse(path)); }));
+#endif
         timings->loader.push_back(loader);
         timings->walk.push_back(walk);
         timings->parse.push_back(parse);
@@ -187,7 +205,23 @@ void BM_XmlMeshLoadAgainstBareParse(benchmark::State& state)
     state.counters["limit_ms"] = limit * 1e3;
 }
 
+#ifdef KORVANE_HAVE_TINYXML
+void BM_XmlMeshLoadAgainstTinyXmlParse(benchmark::State& state)
+{
+    Timings timings;
+    timings.withTinyXml = true;
+    run(state, &timings);
+    double tinyxml = median(timings.tinyxml);
+    state.counters["ratio"] = tinyxml > 0.0 ? median(timings.loader) / tinyxml : 0.0;
+    state.counters["goal"] = 0.2;
+    state.counters["tinyxml_ms"] = tinyxml * 1e3;
+}
+#endif
+
 } // namespace
 
+#ifdef KORVANE_HAVE_TINYXML
+BENCHMARK(BM_XmlMeshLoadAgainstTinyXmlParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 BENCHMARK(BM_XmlMeshLoadAgainstParseAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlMeshLoadAgainstBareParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
