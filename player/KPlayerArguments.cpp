@@ -36,9 +36,9 @@ bool parseKeyEvent(const std::string& item, KPlayerArguments::KeyEvent* event)
     return true;
 }
 
-bool parseKeyScript(const char* spec, std::vector<KPlayerArguments::KeyEvent>* events)
+bool parseKeyScript(const char* script, std::vector<KPlayerArguments::KeyEvent>* events)
 {
-    std::string text = spec;
+    std::string text = script;
     size_t start = 0;
     while (start <= text.size())
     {

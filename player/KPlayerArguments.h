@@ -15,7 +15,7 @@
 //   --frames N           headless run: exactly N game updates, one per drawn frame as fast as
 //                        possible, with a clock that advances 1000/60 ms per update; then exit
 //   --screenshot FILE    after the last frame, save it as a PNG file
-//   --key-script SPEC    test hook for headless runs: push synthetic SDL key events; SPEC is a
+//   --key-script KEYS    test hook for headless runs: push synthetic SDL key events; KEYS is a
 //                        comma-separated list of FRAME:down:KEY or FRAME:up:KEY, the event
 //                        reaching the game before update FRAME (counting from 1); KEY is an SDL
 //                        key name ("A", "Space", "Left Shift")

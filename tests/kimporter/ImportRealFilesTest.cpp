@@ -236,12 +236,12 @@ TEST_F(ImportRealFilesTest, MaterialsAndTexturePasses)
 TEST_F(ImportRealFilesTest, SpecularOnlyMaterialIsPaddedAndClamped)
 {
     KTEST_REQUIRE_TESTDATA();
-    ASSERT_TRUE(ktest::writeFile(m_project.file("spec.png"), ktest::readFile(mesh("3ds/test.png"))));
-    ASSERT_TRUE(ktest::writeFile(m_project.file("spec.mtl"), "newmtl shiny\nKd 0.5 0.25 1\nmap_Ks -clamp on spec.png\n"));
-    ASSERT_TRUE(ktest::writeFile(m_project.file("spec.obj"),
-                                 "mtllib spec.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+    ASSERT_TRUE(ktest::writeFile(m_project.file("shiny.png"), ktest::readFile(mesh("3ds/test.png"))));
+    ASSERT_TRUE(ktest::writeFile(m_project.file("shiny.mtl"), "newmtl shiny\nKd 0.5 0.25 1\nmap_Ks -clamp on shiny.png\n"));
+    ASSERT_TRUE(ktest::writeFile(m_project.file("shiny.obj"),
+                                 "mtllib shiny.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
                                  "usemtl shiny\nf 1/1 2/2 3/3\n"));
-    KMeshRef* ref = m_level.loadMesh(m_project.file("spec.obj").c_str(), true);
+    KMeshRef* ref = m_level.loadMesh(m_project.file("shiny.obj").c_str(), true);
     ASSERT_NE(nullptr, ref);
     KMesh* m = ref->getMesh();
     ASSERT_EQ(1u, m->getTexturesNumber());
