@@ -26,9 +26,14 @@ std::string KNpkNameHash::normalise(const char* name)
 
 bool KNpkNameHash::equal(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
+    return equal(a, b.data(), b.size());
+}
+
+bool KNpkNameHash::equal(const std::string& a, const char* b, size_t bLength)
+{
+    if (a.size() != bLength)
         return false;
-    for (size_t i = 0; i < a.size(); i++)
+    for (size_t i = 0; i < bLength; i++)
     {
         if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
             return false;
@@ -38,11 +43,16 @@ bool KNpkNameHash::equal(const std::string& a, const std::string& b)
 
 unsigned int KNpkNameHash::adler32Lowered(const std::string& name)
 {
+    return adler32Lowered(name.data(), name.size());
+}
+
+unsigned int KNpkNameHash::adler32Lowered(const char* name, size_t length)
+{
     const unsigned int modulus = 65521;
     unsigned int a = 1, b = 0;
-    for (char c : name)
+    for (size_t i = 0; i < length; i++)
     {
-        a = (a + foldCase(static_cast<unsigned char>(c))) % modulus;
+        a = (a + foldCase(static_cast<unsigned char>(name[i]))) % modulus;
         b = (b + a) % modulus;
     }
     return (b << 16) | a;
@@ -51,4 +61,9 @@ unsigned int KNpkNameHash::adler32Lowered(const std::string& name)
 size_t KNpkNameHash::bucket(const std::string& name)
 {
     return adler32Lowered(name) % npk::kBucketCount;
+}
+
+size_t KNpkNameHash::bucket(const char* name, size_t length)
+{
+    return adler32Lowered(name, length) % npk::kBucketCount;
 }

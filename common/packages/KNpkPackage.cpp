@@ -55,12 +55,13 @@ KPackageEntity* KNpkPackage::findEntity(const char* name)
         npk::fail(npk::kErrorNoPath);
         return nullptr;
     }
-    std::string wanted = KNpkNameHash::normalise(name);
+    // Comparing and hashing already read '\\' as '/', so the name is used as it is, unnormalised.
+    const size_t length = std::strlen(name);
     if (m_entities.size() > npk::kBucketThreshold)
     {
-        for (KPackageEntity* entity : m_buckets[KNpkNameHash::bucket(wanted)])
+        for (KPackageEntity* entity : m_buckets[KNpkNameHash::bucket(name, length)])
         {
-            if (KNpkNameHash::equal(entity->name, wanted))
+            if (KNpkNameHash::equal(entity->name, name, length))
                 return m_current = entity;
         }
     }
@@ -68,7 +69,7 @@ KPackageEntity* KNpkPackage::findEntity(const char* name)
     {
         for (const auto& entity : m_entities)
         {
-            if (KNpkNameHash::equal(entity->name, wanted))
+            if (KNpkNameHash::equal(entity->name, name, length))
                 return m_current = entity.get();
         }
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -36,9 +37,31 @@ bool readAt(FILE* file, uint64_t offset, void* dest, size_t size)
 {
     if (size == 0)
         return true;
-    if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
+    if (offset > static_cast<uint64_t>(INT64_MAX) || size > static_cast<uint64_t>(INT64_MAX) - offset)
         return false;
-    return std::fread(dest, 1, size, file) == size;
+    // A stream over a real file is read with pread straight into dest, in one call for the whole
+    // extent and without moving the stream's position; a stream without a descriptor (fmemopen)
+    // goes through stdio.
+    int descriptor = fileno(file);
+    if (descriptor < 0)
+    {
+        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
+            return false;
+        return std::fread(dest, 1, size, file) == size;
+    }
+    unsigned char* out = static_cast<unsigned char*>(dest);
+    while (size > 0)
+    {
+        ssize_t got = pread(descriptor, out, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 bool streamSize(FILE* file, uint64_t* size)
@@ -352,6 +375,79 @@ int KNpkReader::readStored(const KPackageEntity* entity, std::vector<unsigned ch
     return npk::kSuccess;
 }
 
+namespace {
+
+bool isCompressed(const KPackageEntity* entity)
+{
+    return (entity->flags & npk::kFlagZlib) && entity->originalSize >= npk::kMinCompressSize;
+}
+
+// Everything about a saved entity that can be checked before its bytes are read: 1 when it can be
+// decoded into a buffer of its original size, else the error code (not yet recorded).
+int checkDecodable(const KPackageEntity* entity)
+{
+    const KNpkPackage* package = entity->package;
+    if (!package)
+        return npk::kErrorNoPackage;
+    if (entity->flags & npk::kFlagOtherCompression)
+        return npk::kErrorDecompress;
+    if (entity->storedSize > 0 &&
+        (!package->getFile() || entity->storedSize > package->getFileSize() ||
+         entity->offset > package->getFileSize() - entity->storedSize))
+        return npk::kErrorReadFailed;
+    if (isCompressed(entity))
+    {
+        if (entity->originalSize > uint64_t(entity->storedSize) * kMaxInflateRatio + kInflateSlack)
+            return npk::kErrorDecompress;
+    }
+    else if (entity->storedSize != entity->originalSize)
+    {
+        return npk::kErrorDecompress;
+    }
+    return npk::kSuccess;
+}
+
+// Decodes a saved entity that passed checkDecodable into dest, which holds its original size.
+// Uncompressed data are read straight into dest and deciphered there.
+int decodeInto(const KPackageEntity* entity, unsigned char* dest)
+{
+    const KNpkPackage* package = entity->package;
+    FILE* file = package->getFile();
+    const KPackageSettings& settings = package->getSettings();
+    const bool tail = package->getVersion() > 24;
+    const uint32_t flags = entity->flags;
+    auto decipherStored = [&](unsigned char* data, size_t size) {
+        if ((flags & npk::kFlagTea) && (flags & npk::kFlagTeaAfterCompression))
+            KNpkCipher::teaDecipher(data, size, settings, tail);
+        if (flags & npk::kFlagXxtea)
+            KNpkCipher::xxteaDecipher(data, size, settings, tail);
+    };
+
+    if (isCompressed(entity))
+    {
+        std::unique_ptr<unsigned char[]> stored(new unsigned char[entity->storedSize ? entity->storedSize : 1]);
+        if (!readAt(file, entity->offset, stored.get(), entity->storedSize))
+            return npk::kErrorReadFailed;
+        decipherStored(stored.get(), entity->storedSize);
+        uLongf length = entity->originalSize;
+        int status = uncompress(dest, &length, stored.get(), entity->storedSize);
+        if (status != Z_OK || length != entity->originalSize)
+            return npk::kErrorDecompress;
+    }
+    else
+    {
+        if (!readAt(file, entity->offset, dest, entity->storedSize))
+            return npk::kErrorReadFailed;
+        decipherStored(dest, entity->storedSize);
+    }
+
+    if ((flags & npk::kFlagTea) && !(flags & npk::kFlagTeaAfterCompression))
+        KNpkCipher::teaDecipher(dest, entity->originalSize, settings, false);
+    return npk::kSuccess;
+}
+
+} // namespace
+
 int KNpkReader::readEntity(const KPackageEntity* entity, std::vector<unsigned char>* out)
 {
     out->clear();
@@ -359,44 +455,45 @@ int KNpkReader::readEntity(const KPackageEntity* entity, std::vector<unsigned ch
         return npk::fail(npk::kErrorNoEntity);
     if (entity->isFromSource())
         return readSourceFile(entity->sourcePath.c_str(), out);
-    if (!entity->package)
-        return npk::fail(npk::kErrorNoPackage);
-    const uint32_t flags = entity->flags;
-    if (flags & npk::kFlagOtherCompression)
-        return npk::fail(npk::kErrorDecompress);
-
-    std::vector<unsigned char> stored;
-    int result = readStored(entity, &stored);
+    int result = checkDecodable(entity);
     if (result != npk::kSuccess)
-        return result;
-    const KPackageSettings& settings = entity->package->getSettings();
-    const bool tail = entity->package->getVersion() > 24;
-    if ((flags & npk::kFlagTea) && (flags & npk::kFlagTeaAfterCompression))
-        KNpkCipher::teaDecipher(stored.data(), stored.size(), settings, tail);
-    if (flags & npk::kFlagXxtea)
-        KNpkCipher::xxteaDecipher(stored.data(), stored.size(), settings, tail);
-
-    if ((flags & npk::kFlagZlib) && entity->originalSize >= npk::kMinCompressSize)
+        return npk::fail(result);
+    out->resize(entity->originalSize);
+    result = decodeInto(entity, out->data());
+    if (result != npk::kSuccess)
     {
-        if (entity->originalSize > uint64_t(stored.size()) * kMaxInflateRatio + kInflateSlack)
-            return npk::fail(npk::kErrorDecompress);
-        out->resize(entity->originalSize);
-        uLongf length = out->size();
-        int status = uncompress(out->data(), &length, stored.data(), stored.size());
-        if (status != Z_OK || length != entity->originalSize)
-        {
-            out->clear();
-            return npk::fail(npk::kErrorDecompress);
-        }
+        out->clear();
+        return npk::fail(result);
     }
-    else
-    {
-        if (stored.size() != entity->originalSize)
-            return npk::fail(npk::kErrorDecompress);
-        out->swap(stored);
-    }
+    return npk::kSuccess;
+}
 
-    if ((flags & npk::kFlagTea) && !(flags & npk::kFlagTeaAfterCompression))
-        KNpkCipher::teaDecipher(out->data(), out->size(), settings, false);
+int KNpkReader::readEntity(const KPackageEntity* entity, std::unique_ptr<unsigned char[]>* out, size_t* size)
+{
+    out->reset();
+    *size = 0;
+    if (!entity)
+        return npk::fail(npk::kErrorNoEntity);
+    if (entity->isFromSource())
+    {
+        std::vector<unsigned char> bytes;
+        int result = readSourceFile(entity->sourcePath.c_str(), &bytes);
+        if (result != npk::kSuccess)
+            return result;
+        out->reset(new unsigned char[bytes.empty() ? 1 : bytes.size()]);
+        std::memcpy(out->get(), bytes.data(), bytes.size());
+        *size = bytes.size();
+        return npk::kSuccess;
+    }
+    int result = checkDecodable(entity);
+    if (result != npk::kSuccess)
+        return npk::fail(result);
+    // Left uninitialised: decodeInto writes every byte or fails.
+    std::unique_ptr<unsigned char[]> block(new unsigned char[entity->originalSize ? entity->originalSize : 1]);
+    result = decodeInto(entity, block.get());
+    if (result != npk::kSuccess)
+        return npk::fail(result);
+    *out = std::move(block);
+    *size = entity->originalSize;
     return npk::kSuccess;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class KNpkPackage;
@@ -28,6 +29,9 @@ public:
     // not yet saved, the bytes of its source file. Returns 1 or an error code (-40 no entity,
     // -4 read failed, -30 decompression failed or gave the wrong size); out is then empty.
     static int readEntity(const KPackageEntity* entity, std::vector<unsigned char>* out);
+    // The same into a block of exactly *size bytes that is not zero-filled first (saved entities
+    // are read straight into it); on failure out is null and *size 0.
+    static int readEntity(const KPackageEntity* entity, std::unique_ptr<unsigned char[]>* out, size_t* size);
     // The entity's bytes exactly as stored in the package file.
     static int readStored(const KPackageEntity* entity, std::vector<unsigned char>* out);
 

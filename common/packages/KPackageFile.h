@@ -1,15 +1,26 @@
 // KPackageFile: a read-only KFile over one decoded package entity held whole in memory, with a
-// read position. It owns its buffer; close() frees it. Writing and printing do nothing.
+// read position. It owns its buffer (a vector or a bare block); close() frees it. Writing and
+// printing do nothing.
 #pragma once
 
 #include "KFile.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class KPackageFile : public KFile
 {
 public:
-    explicit KPackageFile(std::vector<unsigned char>&& data) : m_data(std::move(data)) {}
+    explicit KPackageFile(std::vector<unsigned char>&& data)
+        : m_data(std::move(data)), m_bytes(m_data.data()), m_size(m_data.size())
+    {
+    }
+    // Takes a block of size bytes.
+    KPackageFile(std::unique_ptr<unsigned char[]>&& block, size_t size)
+        : m_block(std::move(block)), m_bytes(m_block.get()), m_size(m_block ? size : 0)
+    {
+    }
     KPackageFile(const KPackageFile&) = delete;
     KPackageFile& operator=(const KPackageFile&) = delete;
 
@@ -25,12 +36,16 @@ public:
     long tell() override { return m_position; }
     void rewind() override { m_position = 0; }
     // True while the buffer holds bytes (an empty entity reads as a closed file).
-    bool isOpen() override { return !m_data.empty(); }
+    bool isOpen() override { return m_size != 0; }
     void destroy() override { delete this; }
 
-    size_t getSize() const { return m_data.size(); }
+    size_t getSize() const { return m_size; }
 
 private:
+    // One of the two owns the bytes; m_bytes and m_size describe them.
     std::vector<unsigned char> m_data;
+    std::unique_ptr<unsigned char[]> m_block;
+    const unsigned char* m_bytes = nullptr;
+    size_t m_size = 0;
     long m_position = 0;
 };

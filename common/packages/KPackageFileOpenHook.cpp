@@ -10,6 +10,7 @@
 #include "KTools.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,23 +22,29 @@ KFile* KPackageFileOpenHook::open(const char* path, const char* mode)
     if (std::strpbrk(mode, "wa+"))
         return nullptr;
 
-    std::string name = path;
-    if (KSystemContext* system = KEngine::getInstance()->getSystemContext())
-        name = getLocalFilename(system->getWorkingDirectory(), path);
-    else
-        name = getLocalFilename(std::string(), path);
+    KSystemContext* system = KEngine::getInstance()->getSystemContext();
+    const std::string name = getLocalFilename(system ? std::string(system->getWorkingDirectory()) : std::string(), path);
     if (name.empty())
         return nullptr;
 
     KPackageEntity* entity = m_manager->findEntity(name.c_str());
     if (!entity)
         return nullptr;
-    std::vector<unsigned char> data;
-    if (KNpkReader::readEntity(entity, &data) != 1)
+    if (entity->isFromSource())
     {
-        KLOG(K_LOG_ERROR, "KPackageFileOpenHook::open", "common/packages/KPackageFileOpenHook",
-             "cannot decode packaged file %s", name.c_str());
-        return nullptr;
+        std::vector<unsigned char> data;
+        if (KNpkReader::readEntity(entity, &data) == 1)
+            return new KPackageFile(std::move(data));
     }
-    return new KPackageFile(std::move(data));
+    else
+    {
+        // A saved entity is decoded straight into the block the file then owns.
+        std::unique_ptr<unsigned char[]> block;
+        size_t size = 0;
+        if (KNpkReader::readEntity(entity, &block, &size) == 1)
+            return new KPackageFile(std::move(block), size);
+    }
+    KLOG(K_LOG_ERROR, "KPackageFileOpenHook::open", "common/packages/KPackageFileOpenHook",
+         "cannot decode packaged file %s", name.c_str());
+    return nullptr;
 }

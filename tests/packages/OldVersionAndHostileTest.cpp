@@ -14,6 +14,11 @@ std::string decoded(KPackageEntity* entity, int* result = nullptr)
 {
     std::vector<unsigned char> out;
     int r = KNpkReader::readEntity(entity, &out);
+    // The block form the file-open hook uses must decode the same bytes and fail the same way.
+    std::unique_ptr<unsigned char[]> block;
+    size_t size = 0;
+    EXPECT_EQ(KNpkReader::readEntity(entity, &block, &size), r);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), size), std::string(out.begin(), out.end()));
     if (result)
         *result = r;
     else

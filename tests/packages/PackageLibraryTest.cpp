@@ -16,6 +16,11 @@ std::string decoded(KPackageEntity* entity)
 {
     std::vector<unsigned char> out;
     EXPECT_EQ(KNpkReader::readEntity(entity, &out), 1);
+    // The block form the file-open hook uses decodes the same bytes.
+    std::unique_ptr<unsigned char[]> block;
+    size_t size = 0;
+    EXPECT_EQ(KNpkReader::readEntity(entity, &block, &size), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), size), std::string(out.begin(), out.end()));
     return std::string(out.begin(), out.end());
 }
 
