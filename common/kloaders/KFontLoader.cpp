@@ -41,35 +41,6 @@ public:
     std::vector<unsigned char> bytes;
 };
 
-// opened tells a file that cannot be opened from one that cannot be read whole.
-bool readWholeFile(const char* filename, std::vector<unsigned char>* bytes, bool* opened)
-{
-    KFile* file = K_fopen(filename, "rb");
-    *opened = file != nullptr;
-    if (!file)
-        return false;
-    bool ok = false;
-    if (K_fseek(file, 0, SEEK_END) == 0)
-    {
-        long size = K_ftell(file);
-        K_rewind(file);
-        if (size > 0)
-        {
-            try
-            {
-                bytes->resize((size_t)size);
-                ok = K_fread(bytes->data(), 1, (size_t)size, file) == (size_t)size;
-            }
-            catch (...)
-            {
-                ok = false;
-            }
-        }
-    }
-    K_fclose(file);
-    return ok;
-}
-
 // Loads and renders the glyph of a code; null when the font has none or it does not render.
 FT_GlyphSlot renderGlyph(FT_Face face, unsigned int code)
 {
@@ -128,7 +99,7 @@ bool K_loadFont(const char* filename, void* data)
     }
 
     bool opened = false;
-    if (!readWholeFile(filename, &session.bytes, &opened))
+    if (!K_readWholeFile(filename, &session.bytes, &opened) || session.bytes.empty())
     {
         if (!opened)
             fprintf(stderr, "ERROR Load Font : can't read file %s\n", filename);

@@ -37,33 +37,6 @@ struct JpegDecode
     KImage image;
 };
 
-bool readWholeFile(const char* filename, std::vector<unsigned char>* bytes)
-{
-    KFile* file = K_fopen(filename, "rb");
-    if (!file)
-        return false;
-    bool ok = false;
-    if (K_fseek(file, 0, SEEK_END) == 0)
-    {
-        long size = K_ftell(file);
-        K_rewind(file);
-        if (size > 0)
-        {
-            try
-            {
-                bytes->resize((size_t)size);
-                ok = K_fread(bytes->data(), 1, (size_t)size, file) == (size_t)size;
-            }
-            catch (...)
-            {
-                ok = false;
-            }
-        }
-    }
-    K_fclose(file);
-    return ok;
-}
-
 // Decodes into state->image; false on any libjpeg error or refusal. Locals that change after
 // setjmp live in *state so their values are defined after a longjmp.
 bool decode(const std::vector<unsigned char>& bytes, JpegDecode* state)
@@ -128,7 +101,7 @@ bool K_loadJpegImage(const char* filename, KImage* image)
         return false;
 
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(filename, &bytes))
+    if (!K_readWholeFile(filename, &bytes) || bytes.empty())
         return false;
 
     JpegDecode state;

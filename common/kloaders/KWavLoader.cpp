@@ -24,25 +24,6 @@ uint32_t readLittle32(const unsigned char* bytes)
     return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) | ((uint32_t)bytes[3] << 24);
 }
 
-bool readWholeFile(const char* filename, std::vector<unsigned char>* bytes)
-{
-    KFile* file = K_fopen(filename, "rb");
-    if (!file)
-        return false;
-    long size = -1;
-    if (K_fseek(file, 0, SEEK_END) == 0)
-        size = K_ftell(file);
-    bool ok = size >= 0 && K_fseek(file, 0, SEEK_SET) == 0;
-    if (ok)
-    {
-        bytes->resize((size_t)size);
-        size_t got = size > 0 ? K_fread(bytes->data(), 1, (size_t)size, file) : 0;
-        bytes->resize(got);
-    }
-    K_fclose(file);
-    return ok;
-}
-
 // The top 16 bits of each little-endian sample of 3 or 4 bytes (or a 32-bit float scaled to the
 // 16-bit range), for whole frames only.
 void convertTo16Bit(const unsigned char* samples, size_t count, unsigned int sampleBytes, bool isFloat,
@@ -80,7 +61,7 @@ bool readWavSound(const char* filename, void* data)
         return false;
 
     std::vector<unsigned char> file;
-    if (!readWholeFile(filename, &file))
+    if (!K_readWholeFile(filename, &file))
     {
         fprintf(stderr, "ERROR: Could not open WAV sound file!\n");
         return false;

@@ -85,3 +85,36 @@ KFileOpenHook* K_getFileOpenHook()
 {
     return g_fileOpenHook;
 }
+
+bool K_readWholeFile(const char* path, std::vector<unsigned char>* bytes, bool* opened)
+{
+    KFile* file = K_fopen(path, "rb");
+    if (opened)
+        *opened = file != nullptr;
+    if (!file || !bytes)
+    {
+        K_fclose(file);
+        return false;
+    }
+    bool ok = false;
+    if (K_fseek(file, 0, SEEK_END) == 0)
+    {
+        long size = K_ftell(file);
+        if (size >= 0 && K_fseek(file, 0, SEEK_SET) == 0)
+        {
+            try
+            {
+                bytes->resize((size_t)size);
+                ok = size == 0 || K_fread(bytes->data(), 1, (size_t)size, file) == (size_t)size;
+            }
+            catch (...)
+            {
+                ok = false;
+            }
+        }
+    }
+    if (!ok)
+        bytes->clear();
+    K_fclose(file);
+    return ok;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class KFile;
 class KFileOpenHook;
@@ -29,6 +30,11 @@ int K_fprintf(KFile* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// Reads a whole file through K_fopen (so packaged files too) into bytes. False when it cannot be
+// opened, its size cannot be told, the memory cannot be had or it cannot be read whole; opened,
+// when given, tells the first case from the others. An empty file reads as true with no bytes.
+bool K_readWholeFile(const char* path, std::vector<unsigned char>* bytes, bool* opened = nullptr);
 
 // Installs the one hook K_fopen consults (not owned); null removes it.
 void K_registerFileOpenHook(KFileOpenHook* hook);

@@ -211,3 +211,19 @@ TEST(ReadTextFileTest, ReturnsTheWholeFileZeroTerminated)
     EXPECT_STREQ("", text);
     delete[] text;
 }
+
+TEST(FileTools, ReadWholeFileTellsMissingFromEmptyAndReadsAll)
+{
+    ktest::ScratchDir dir;
+    ASSERT_TRUE(ktest::writeFile(dir.file("empty"), ""));
+    ASSERT_TRUE(ktest::writeFile(dir.file("data"), std::string("a\0b\xff", 4)));
+    std::vector<unsigned char> bytes{1, 2, 3};
+    bool opened = true;
+    EXPECT_FALSE(K_readWholeFile(dir.file("missing").c_str(), &bytes, &opened));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(K_readWholeFile(dir.file("empty").c_str(), &bytes, &opened));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(K_readWholeFile(dir.file("data").c_str(), &bytes));
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{'a', 0, 'b', 0xff}));
+}
