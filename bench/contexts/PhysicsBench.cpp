@@ -5,6 +5,8 @@
 // median(context) / median(limit).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include "KVector3.h"
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr int GRID = 10;
 constexpr int STEPS = 30;
@@ -83,19 +88,7 @@ struct RawWorld
     void step() { world.stepSimulation(0.16666667f, 1, btScalar(1.0) / 6); }
 };
 
-template <typename F>
-double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_UpdateSimulation(benchmark::State& state)
 {

@@ -6,6 +6,8 @@
 // Xvfb when there is none.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <epoxy/gl.h>
 
 #include <FL/Fl.H>
@@ -29,6 +31,8 @@
 extern char** environ;
 
 namespace {
+
+using kbench::median;
 
 class BareWindow : public Fl_Gl_Window
 {
@@ -114,11 +118,6 @@ double timeToFirstFrame(const std::vector<std::string>& argv)
     return seconds;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_ColdStartToFirstFrame(benchmark::State& state)
 {

@@ -4,6 +4,8 @@
 // in every iteration; the reported ratio is median(engine) / median(limit).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -17,6 +19,9 @@
 #include "KVector3.h"
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr unsigned int VERTICES = 50000;
 constexpr unsigned int LINKS = 4;
@@ -121,19 +126,7 @@ struct SkinnedMesh
     }
 };
 
-template <typename F>
-double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_ComputeSkinning(benchmark::State& state)
 {

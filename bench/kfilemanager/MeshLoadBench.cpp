@@ -8,6 +8,8 @@
 // Each iteration times the loader and both limits; ratios are median over median.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -30,6 +32,9 @@
 #include "KVector3.h"
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr unsigned int VERTICES = 100000;
 constexpr unsigned int INDICES = 300000;
@@ -125,18 +130,7 @@ bool bareParse(const std::string& path)
     return document.load_buffer_inplace(&bytes[0], bytes.size());
 }
 
-template <typename F> double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 #ifdef KORVANE_HAVE_TINYXML
 bool tinyXmlParse(const std::string& path)

@@ -5,6 +5,8 @@
 // pugixml parse of the same bytes; the goal of 3x is our own.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 
 namespace {
 
+using kbench::median;
+
 constexpr int OBJECTS = 10000;
 
 void fillLevel(KLevel* level)
@@ -48,11 +52,6 @@ void fillLevel(KLevel* level)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_UndoSnapshot(benchmark::State& state)
 {

@@ -5,6 +5,8 @@
 // Each iteration times the entry and the limit; ratios are median over median.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "KAssimpMeshLoader.h"
 #include "KEngine.h"
 #include "KLevel.h"
@@ -24,6 +26,9 @@
 #include <vector>
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr unsigned int COLUMNS = 500;
 constexpr unsigned int ROWS = 200; // 500 x 200 quads, two triangles each
@@ -72,18 +77,7 @@ struct Project
     std::string source;
 };
 
-template <typename F> double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 double assimpAlone(const char* path)
 {

@@ -4,6 +4,8 @@
 // median(load) / median(read).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,9 @@
 #include "KSubMesh.h"
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr unsigned int VERTICES = 100000;
 constexpr unsigned int INDICES = 300000;
@@ -59,19 +64,7 @@ size_t readBytes(const std::string& path, std::vector<unsigned char>* bytes)
     return got;
 }
 
-template <typename F>
-double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_LoadBinMesh(benchmark::State& state)
 {

@@ -3,6 +3,8 @@
 // a vec3 of a stored vector, read a vector table back into it) without handles or checks. Both are
 // timed in every iteration; the reported ratio is median(API) / median(limit).
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <lua.hpp>
 
 #include <algorithm>
@@ -20,6 +22,9 @@
 #include "KVector3.h"
 
 namespace {
+
+using kbench::median;
+using kbench::seconds;
 
 constexpr int PAIRS = 1000000;
 
@@ -110,19 +115,7 @@ struct ScriptScene
     }
 };
 
-template <typename F>
-double seconds(F&& f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void BM_GetSetPosition(benchmark::State& state)
 {

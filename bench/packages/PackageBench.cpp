@@ -5,6 +5,8 @@
 // median(package) / median(limit).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "KFile.h"
 #include "KFileTools.h"
 #include "KNpkPackage.h"
@@ -22,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using kbench::median;
 
 constexpr size_t kTreeBytes = 64u << 20;
 
@@ -86,11 +90,6 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void copyTree(const Tree& t, const std::string& dest)
 {

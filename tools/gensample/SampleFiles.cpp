@@ -47,7 +47,8 @@ bool writePng(const std::string& path, unsigned int width, unsigned int height, 
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
+    // volatile: it is read after a longjmp from libpng's error handler.
+    volatile bool written = false;
     if (png && info && !setjmp(png_jmpbuf(png)))
     {
         png_init_io(png, file);
