@@ -8,7 +8,7 @@ ROOT=$(pwd)
 
 bash scripts/setup.sh
 
-JOBS=$(nproc)
+JOBS=${KORVANE_JOBS:-$(nproc)}
 BUILD=build/test
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
