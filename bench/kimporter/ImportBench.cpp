@@ -12,6 +12,7 @@
 #include "KLevel.h"
 #include "KMesh.h"
 #include "KScene.h"
+#include "KSubMesh.h"
 #include "KSystemContext.h"
 #include "KTools.h"
 
@@ -32,7 +33,7 @@ using kbench::seconds;
 
 constexpr unsigned int COLUMNS = 500;
 constexpr unsigned int ROWS = 200; // 500 x 200 quads, two triangles each
-constexpr unsigned int POST_PROCESS_FLAGS = 0x209A89;
+constexpr unsigned int POST_PROCESS_FLAGS = 0x209A8B; // the importer's flags
 
 class BenchSystemContext : public KSystemContext
 {
@@ -129,18 +130,24 @@ void BM_LoadAgainstAssimpAlone(benchmark::State& state)
     KLevel level;
     KEngine::getInstance()->setLevel(&level);
     std::vector<double> entry, limit;
+    unsigned int vertices = 0;
     for (auto _ : state)
     {
         KMesh* mesh = KMesh::getNew();
         double t = seconds([&] { benchmark::DoNotOptimize(assimpMeshLoad(project.source.c_str(), mesh)); });
         if (mesh->getSubMeshsNumber() != 1)
             state.SkipWithError("load failed");
+        vertices = 0;
+        for (unsigned int i = 0; i < mesh->getSubMeshsNumber(); i++)
+            vertices += mesh->getSubMesh(i)->getVerticesSize();
         mesh->destroy();
         entry.push_back(t);
         limit.push_back(assimpAlone(project.source.c_str()));
         state.SetIterationTime(t);
     }
     KEngine::getInstance()->setLevel(nullptr);
+    // The grid has 501 x 201 = 100,701 points: shared vertices keep the mesh near that.
+    state.counters["vertices"] = vertices;
     report(state, entry, limit, 1.3);
 }
 

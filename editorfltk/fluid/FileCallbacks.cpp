@@ -20,6 +20,19 @@
 namespace
 {
 const char* const SOURCE = "editorfltk/fluid/FileCallbacks";
+
+// The Import Mesh chooser: every format the importer is tested with first (the default), then one
+// filter per format. FLTK matches the patterns without regard to case (".3DS" files too).
+const char* const IMPORT_FILTER = "All meshes (OBJ, COLLADA, 3DS, B3D, glTF, FBX, STL, PLY)\t"
+                                  "*.{obj,dae,3ds,b3d,gltf,glb,fbx,stl,ply}\n"
+                                  "Wavefront OBJ\t*.obj\n"
+                                  "COLLADA\t*.dae\n"
+                                  "3D Studio\t*.3ds\n"
+                                  "Blitz3D\t*.b3d\n"
+                                  "glTF 2.0\t*.{gltf,glb}\n"
+                                  "FBX\t*.fbx\n"
+                                  "STL\t*.stl\n"
+                                  "PLY\t*.ply";
 }
 
 void new_project_callback(Fl_Widget*, void*)
@@ -113,7 +126,7 @@ void import_mesh_callback(Fl_Widget*, void*)
     if (!editor)
         return;
     EditorWindow* window = EditorWindow::getInstance();
-    std::string path = CallbackContext::ui()->chooseFile("Choose file", "*.obj\n*.dae\n*.3ds\n*.b3d",
+    std::string path = CallbackContext::ui()->chooseFile("Choose file", IMPORT_FILTER,
                                                          window->projectDirectory, false);
     if (path.empty())
         return;

@@ -23,12 +23,15 @@ namespace {
 
 const char* SOURCE = "editorfltk/kloaders/kassimpmeshloader";
 
-constexpr unsigned int POST_PROCESS_FLAGS = aiProcess_CalcTangentSpace | aiProcess_Triangulate |
-                                            aiProcess_SplitLargeMeshes | aiProcess_LimitBoneWeights |
-                                            aiProcess_ImproveCacheLocality | aiProcess_RemoveRedundantMaterials |
-                                            aiProcess_SortByPType | aiProcess_OptimizeMeshes;
-static_assert(POST_PROCESS_FLAGS == 0x209A89, "post-processing of scenes with at most 64 meshes");
-static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A89, "post-processing of larger scenes");
+// JoinIdenticalVertices makes faces share their corners (a quad grid keeps one vertex per grid
+// point instead of three per triangle); it changes no file format.
+constexpr unsigned int POST_PROCESS_FLAGS = aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+                                            aiProcess_Triangulate | aiProcess_SplitLargeMeshes |
+                                            aiProcess_LimitBoneWeights | aiProcess_ImproveCacheLocality |
+                                            aiProcess_RemoveRedundantMaterials | aiProcess_SortByPType |
+                                            aiProcess_OptimizeMeshes;
+static_assert(POST_PROCESS_FLAGS == 0x209A8B, "post-processing of scenes with at most 64 meshes");
+static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A8B, "post-processing of larger scenes");
 
 // A scene read and post-processed by assimp, released with the object.
 class ImportedScene

@@ -29,6 +29,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/filename.H>
 
 #include <sys/stat.h>
 
@@ -314,11 +315,39 @@ TEST_F(MainWindowTest, ImportOfAFileAssimpCannotReadAlertsWithTheFile)
     ui()->chosenPaths = {file};
     import_mesh_callback(nullptr, nullptr);
     ASSERT_EQ(ui()->choosers.size(), 1u);
-    EXPECT_EQ(ui()->choosers[0].filter, "*.obj\n*.dae\n*.3ds\n*.b3d");
     EXPECT_EQ(ui()->choosers[0].directory, dir.path() + "/");
     ASSERT_EQ(ui()->alerts.size(), 1u);
     EXPECT_NE(ui()->alerts[0].find(file), std::string::npos);
     EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+}
+
+// The chooser opens on one filter taking every tested format, then offers one filter per format
+// ("name<tab>pattern" lines, as the native chooser reads them).
+TEST_F(MainWindowTest, ImportChooserOffersEveryFormatFirstThenOnePerFormat)
+{
+    import_mesh_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->choosers.size(), 1u);
+    std::vector<std::string> patterns;
+    std::string filter = ui()->choosers[0].filter + "\n";
+    for (size_t start = 0, end; (end = filter.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        std::string line = filter.substr(start, end - start);
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        patterns.push_back(line.substr(tab + 1));
+    }
+    ASSERT_EQ(patterns.size(), 9u);
+    const char* const files[] = {"a.obj", "b.dae", "c.3DS", "d.b3d", "e.gltf", "f.glb", "g.fbx", "h.stl", "i.ply"};
+    for (const char* name : files)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fl_filename_match(name, patterns[0].c_str()));
+        int matches = 0;
+        for (size_t i = 1; i < patterns.size(); i++)
+            matches += fl_filename_match(name, patterns[i].c_str()) ? 1 : 0;
+        EXPECT_EQ(matches, 1);
+    }
+    EXPECT_FALSE(fl_filename_match("notes.txt", patterns[0].c_str()));
 }
 
 TEST_F(MainWindowTest, BehaviorSubmenuIsRebuiltWithoutDuplicatesFromOwnCopies)

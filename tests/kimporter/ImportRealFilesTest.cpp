@@ -110,27 +110,28 @@ TEST_F(ImportRealFilesTest, ModelsOfEveryFormat)
         Counts counts;
     };
     const Case cases[] = {
-        // Quads (primitive types TRIANGLE|POLYGON after triangulation) still give triangles.
-        {"obj/box.obj", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
-        {"obj/cube_usemtl.obj", {3, 36, 36, 3, 0, 0, -1, 0, 0}},
-        {"obj/cube_with_vertexcolors.obj", {1, 36, 36, 1, 0, 0, -1, 0, 0}},
+        // Quads (primitive types TRIANGLE|POLYGON after triangulation) still give triangles;
+        // corners that agree in every attribute are shared (box.obj has no normals: 8 corners).
+        {"obj/box.obj", {1, 8, 36, 1, 0, 0, -1, 0, 0}},
+        {"obj/cube_usemtl.obj", {3, 28, 36, 3, 0, 0, -1, 0, 0}},
+        {"obj/cube_with_vertexcolors.obj", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         // Texture paths written ".\name.jpg" resolve beside the model.
-        {"obj/spider.obj", {19, 4104, 4104, 4, 4, 4, -1, 0, 0}},
+        {"obj/spider.obj", {19, 1599, 4104, 4, 4, 4, -1, 0, 0}},
         {"obj/torch_floor.obj", {1, 32, 48, 1, 0, 0, -1, 0, 0}},
-        {"collada/Box.dae", {1, 36, 36, 1, 0, 0, -1, 0, 0}},
+        {"collada/Box.dae", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         // Rigid node animation without skin: no armature, so no armature animation.
-        {"collada/BoxAnimated.dae", {2, 352, 516, 2, 0, 0, -1, 0, 0}},
-        {"collada/BoxTextured.dae", {1, 36, 36, 1, 1, 1, -1, 0, 0}},
-        {"collada/riggedSimple.dae", {1, 564, 564, 1, 0, 0, 5, 1, 1}},
-        {"collada/cube_triangulate.dae", {1, 36, 36, 1, 0, 0, -1, 0, 0}},
+        {"collada/BoxAnimated.dae", {2, 332, 516, 2, 0, 0, -1, 0, 0}},
+        {"collada/BoxTextured.dae", {1, 24, 36, 1, 1, 1, -1, 0, 0}},
+        {"collada/riggedSimple.dae", {1, 96, 564, 1, 0, 0, 5, 1, 1}},
+        {"collada/cube_triangulate.dae", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         // assimp gives the merged static scene pseudo-bones, hence skin data.
         {"collada/lights.dae", {1, 180, 180, 1, 0, 0, 6, 1, 0}},
-        {"3ds/cube_with_diffuse_texture.3DS", {1, 36, 36, 1, 1, 1, -1, 0, 0}},
-        {"3ds/RotatingCube.3DS", {1, 36, 36, 1, 0, 0, -1, 0, 0}},
+        {"3ds/cube_with_diffuse_texture.3DS", {1, 24, 36, 1, 1, 1, -1, 0, 0}},
+        {"3ds/RotatingCube.3DS", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         // Its three textures are not distributed: the slots stay, empty.
-        {"3ds/test1.3ds", {9, 324, 324, 3, 3, 0, -1, 0, 0}},
-        {"b3d/WusonBlitz.b3d", {1, 11196, 11196, 1, 0, 0, -1, 0, 0}},
-        {"b3d/carts_cart.b3d", {1, 84, 84, 1, 1, 1, 2, 1, 1}},
+        {"3ds/test1.3ds", {9, 274, 324, 3, 3, 0, -1, 0, 0}},
+        {"b3d/WusonBlitz.b3d", {1, 2117, 11196, 1, 0, 0, -1, 0, 0}},
+        {"b3d/carts_cart.b3d", {1, 38, 84, 1, 1, 1, 2, 1, 1}},
         {"gltf2/Box.gltf", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         // The embedded texture "*0" is no file: the slot stays empty.
         {"gltf2/BoxTextured.glb", {1, 24, 36, 1, 1, 0, -1, 0, 0}},
@@ -139,7 +140,7 @@ TEST_F(ImportRealFilesTest, ModelsOfEveryFormat)
         // Morph animation only: no bone channels, no armature.
         {"gltf2/AnimatedMorphCube.gltf", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
         {"stl/triangle.stl", {1, 3, 3, 1, 0, 0, -1, 0, 0}},
-        {"stl/Spider_binary.stl", {1, 4104, 4104, 1, 0, 0, -1, 0, 0}},
+        {"stl/Spider_binary.stl", {1, 3806, 4104, 1, 0, 0, -1, 0, 0}},
         {"ply/cube.ply", {1, 8, 36, 1, 0, 0, -1, 0, 0}},
         {"ply/float-color.ply", {1, 3, 3, 1, 0, 0, -1, 0, 0}},
     };
@@ -476,4 +477,28 @@ TEST_F(ImportRealFilesTest, FileWithoutTrianglesAddsNothing)
     EXPECT_TRUE(K_importAssimpMeshes(m_project.file("lines.obj").c_str()));
     EXPECT_EQ(0u, m_level.getCurrentScene()->getEntitiesNumber());
     EXPECT_FALSE(isFileExist((importDir("lines.obj") + "root.mesh").c_str()));
+}
+
+// Faces share their corners: a grid of 10 x 4 quads (two triangles each, written with their own
+// corners as the import benchmark's grid is) keeps one vertex per grid point, 11 x 5.
+TEST_F(ImportRealFilesTest, GridTrianglesShareTheirVertices)
+{
+    std::string obj;
+    for (int y = 0; y <= 4; y++)
+        for (int x = 0; x <= 10; x++)
+            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 10; x++)
+        {
+            int a = y * 11 + x + 1, b = a + 1, c = a + 11, d = c + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\n";
+            obj += "f " + std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+        }
+    ASSERT_TRUE(ktest::writeFile(m_project.file("grid.obj"), obj));
+    ASSERT_TRUE(K_importAssimpMeshes(m_project.file("grid.obj").c_str()));
+    MeshPtr reread(KMesh::getNew());
+    ASSERT_TRUE(xmlMeshLoad((importDir("grid.obj") + "root.mesh").c_str(), reread.get()));
+    Counts counts = countsOf(reread.get());
+    EXPECT_EQ(55u, counts.vertices);
+    EXPECT_EQ(240u, counts.indices);
 }
