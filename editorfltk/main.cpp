@@ -75,15 +75,8 @@ int main(int argc, char** argv)
 
     std::setlocale(LC_NUMERIC, "C");
 
-    char executable[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
-    std::string executableDirectory;
-    if (length > 0)
-    {
-        executable[length] = 0;
-        executableDirectory = getRepertory(std::string(executable));
-    }
-    else
+    std::string executableDirectory = EditorWindowState::getExecutableDirectory();
+    if (executableDirectory.empty())
         executableDirectory = getRepertory(absolutePath(argv[0]));
 
     Fl::scheme("gleam");

@@ -123,9 +123,15 @@ public:
 
     // ---- Projects and levels (EditorProject.cpp) ----
 
-    // Creates a project at path (".kproj" appended when missing) and opens it. False when the
-    // project file cannot be written; nothing changes then.
+    // Creates a project at path (".kproj" appended when missing), copies the player into it and
+    // opens it. False when the project file cannot be written; nothing changes then. A player
+    // that cannot be found or copied is alerted (naming where it was looked for); the project is
+    // still made.
     bool newProject(const char* path);
+    // Where newProject looks for the player, in order, each ending with '/': the running
+    // executable's own directory (an installed editor's bin/), the current directory (the program
+    // changes to its own directory at start) and the working directory before the switch.
+    std::vector<std::string> getPlayerDirectories() const;
     // False, with everything as it was, for null or an unreadable project file.
     bool openProject(const char* path);
     // Replaces the level by an empty one with "Scene-1"; levelFile becomes empty.
@@ -307,6 +313,8 @@ private:
     void moveCameraLocal(const KVector3& offset);
     void reloadChangedResources();
     void setTitleText(const std::string& title);
+    // Copies the first player of getPlayerDirectories into the directory; alerts when none can be.
+    void copyPlayerInto(const std::string& projectDirectory);
     std::string getLevelName() const;
 
     // Transform helpers (EditorTransform.cpp).

@@ -17,6 +17,10 @@
 #include "KScene.h"
 #include "KTools.h"
 
+#include <algorithm>
+#include <climits>
+#include <unistd.h>
+
 namespace
 {
 const char* const SOURCE = "editorfltk/editor/EditorProject";
@@ -30,12 +34,63 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+std::string currentDirectory()
+{
+    char path[PATH_MAX];
+    if (!getcwd(path, sizeof(path)))
+        return std::string();
+    return std::string(path) + "/";
+}
+
 // Frees the package of the previous project, so the next one reads its own files.
 void unmountPackage(KPackageManagerNPK* manager)
 {
     if (manager && manager->getMountedPackage())
         manager->unmountPackage(manager->getMountedPackage());
 }
+}
+
+std::vector<std::string> Editor::getPlayerDirectories() const
+{
+    std::vector<std::string> directories;
+    for (const std::string& directory :
+         {EditorWindowState::getExecutableDirectory(), currentDirectory(), EditorWindowState::getInstance()->workingDirectory})
+    {
+        if (directory.empty())
+            continue;
+        std::string withSlash = directory.back() == '/' ? directory : directory + "/";
+        if (std::find(directories.begin(), directories.end(), withSlash) == directories.end())
+            directories.push_back(withSlash);
+    }
+    return directories;
+}
+
+void Editor::copyPlayerInto(const std::string& projectDirectory)
+{
+    const std::vector<std::string> directories = getPlayerDirectories();
+    std::string text;
+    const std::string target = getGlobalFilename(projectDirectory, PLAYER_NAME);
+    for (const std::string& directory : directories)
+    {
+        const std::string player = directory + PLAYER_NAME;
+        if (!isFileExist(player.c_str()))
+            continue;
+        if (copyFile(player.c_str(), target.c_str()))
+            return;
+        text = "Could not copy the player " + player + " to " + target + ": Run Game will not start";
+        break;
+    }
+    if (text.empty())
+    {
+        text = std::string("The new project has no player: ") + PLAYER_NAME + " was found in none of ";
+        for (size_t i = 0; i < directories.size(); i++)
+            text += (i == 0 ? "" : ", ") + directories[i];
+        text += ". Copy it into " + projectDirectory + " to run the game.";
+    }
+    KLog::m_string = text;
+    KLog::log(K_LOG_ERROR, "Editor::newProject", SOURCE, __LINE__);
+    if (m_ui)
+        m_ui->alert(text);
 }
 
 std::string Editor::getLevelName() const
@@ -78,10 +133,8 @@ bool Editor::newProject(const char* path)
     for (const char* folder : PROJECT_FOLDERS)
         createDirectory(getGlobalFilename(directory, folder).c_str());
 
-    // The player comes from the directory in use before the switch (the start directory or the
-    // previous project).
-    copyFile(getGlobalFilename(state->workingDirectory, PLAYER_NAME).c_str(),
-             getGlobalFilename(directory, PLAYER_NAME).c_str());
+    // Before the working directory switches: it is the last place the player is looked for.
+    copyPlayerInto(directory);
 
     state->setWorkingDirectory(directory);
     m_projectFile = projectPath;

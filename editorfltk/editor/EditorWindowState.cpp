@@ -25,6 +25,16 @@ EditorWindowState::~EditorWindowState()
     SDL_Quit();
 }
 
+std::string EditorWindowState::getExecutableDirectory()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    path[length] = 0;
+    return getRepertory(std::string(path));
+}
+
 void EditorWindowState::destroyAtExit()
 {
     delete s_instance;

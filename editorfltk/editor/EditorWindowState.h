@@ -19,6 +19,9 @@ public:
 
     // $TMPDIR, else "/tmp", made canonical; the text as given when realpath fails.
     static std::string getTemporaryDirectory();
+    // The running executable's directory (read through /proc/self/exe), ending with '/'; empty
+    // when unknown.
+    static std::string getExecutableDirectory();
     // Changes the process's current directory; false when it cannot.
     static bool setCurrentDirectory(const std::string& path);
     void setWorkingDirectory(const std::string& path) { workingDirectory = path; }

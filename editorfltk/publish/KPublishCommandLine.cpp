@@ -4,6 +4,8 @@
 #include "KPublishSystemContext.h"
 #include "KPublisher.h"
 
+#include "EditorWindowState.h"
+
 #include "KAnimFile.h"
 #include "KBinAnimLoader.h"
 #include "KBinMeshLoader.h"
@@ -27,16 +29,6 @@
 
 namespace
 {
-std::string executableDirectory()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    path[length] = 0;
-    return getRepertory(std::string(path));
-}
-
 std::string absoluteProjectPath(const char* projectFile)
 {
     char resolved[PATH_MAX];
@@ -145,7 +137,7 @@ int publishFromCommandLine(const char* projectFile, const char* editorDirectory)
     std::setlocale(LC_NUMERIC, "C");
 
     std::string project = absoluteProjectPath(projectFile);
-    std::string systemDirectory = editorDirectory ? std::string(editorDirectory) : executableDirectory();
+    std::string systemDirectory = editorDirectory ? std::string(editorDirectory) : EditorWindowState::getExecutableDirectory();
     std::string keptSystemDirectory = KPublishPaths::getSystemDirectory();
     KPublishPaths::setSystemDirectory(systemDirectory);
 

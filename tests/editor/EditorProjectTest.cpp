@@ -47,6 +47,30 @@ TEST(EditorProject, NewProjectLayoutWithOrWithoutExtension)
     }
 }
 
+// Started from a folder without a player, with none beside the program or in the current
+// directory either: the project is made and the alert names every place looked in.
+TEST(EditorProject, NewProjectWithoutAnyPlayerAlertsWhereItLooked)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ScratchDir start;
+    EditorWindowState::getInstance()->setWorkingDirectory(start.path() + "/");
+    std::vector<std::string> looked = editor->getPlayerDirectories();
+    ASSERT_EQ(looked.size(), 3u);
+    EXPECT_EQ(looked[1], edtest::dataDirectory() + "/");
+    EXPECT_EQ(looked[2], start.path() + "/");
+    edtest::ui()->alerts.clear();
+
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    EXPECT_FALSE(isFileExist(dir.file("KorvanePlayer").c_str()));
+    ASSERT_EQ(edtest::ui()->alerts.size(), 1u);
+    for (const std::string& directory : looked)
+        EXPECT_NE(edtest::ui()->alerts[0].find(directory), std::string::npos) << edtest::ui()->alerts[0];
+    EXPECT_NE(edtest::ui()->alerts[0].find("KorvanePlayer"), std::string::npos);
+    EXPECT_EQ(editor->getProjectFile(), dir.file("game.kproj"));
+}
+
 TEST(EditorProject, SaveThenReopenOpensTheSavedLevel)
 {
     EDTEST_REQUIRE_GL();

@@ -8,6 +8,7 @@
 #include "PlayerProcess.h"
 
 #include "Editor.h"
+#include "EditorWindowState.h"
 
 #include "KLevel.h"
 #include "KScene.h"
@@ -216,6 +217,24 @@ bool projectHasRealPlayer(const std::string& directory)
     std::string text = ktest::readFile(directory + "/KorvanePlayer");
     return text.size() > 4 && text.compare(0, 4, "\x7f" "ELF") == 0;
 }
+}
+
+// An editor started from another folder (its working directory holds no player) still puts the
+// player of its own folder into a new project, so Run Game can start it.
+TEST_F(MainWindowTest, NewProjectTakesThePlayerFromTheEditorsOwnFolder)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    if (!isFileExist((std::string(cwd) + "/KorvanePlayer").c_str()))
+        GTEST_SKIP() << "KorvanePlayer is not built";
+    ktest::ScratchDir start;
+    ktest::ScratchDir dir;
+    EditorWindowState::getInstance()->setWorkingDirectory(start.path() + "/");
+    ui()->chosenPaths = {dir.file("fresh")};
+    new_project_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->alerts.empty()) << ui()->alerts[0];
+    EXPECT_EQ(ktest::readFile(dir.file("KorvanePlayer")), ktest::readFile(std::string(cwd) + "/KorvanePlayer"));
+    EXPECT_EQ(access(dir.file("KorvanePlayer").c_str(), X_OK), 0);
 }
 
 TEST_F(MainWindowTest, RealPlayerReportsAProjectWithoutALevel)
