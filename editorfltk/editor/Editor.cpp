@@ -290,6 +290,10 @@ void Editor::resetView()
     m_camera.setEulerRotation(KVector3(40.0f, 0.0f, 0.0f));
     m_camera.setClippingNear(1.0f);
     m_camera.setClippingFar(100000.0f);
+    m_camera.enableOrtho(false);
+    m_camera.setFov(m_perspectiveFov);
+    m_viewPreset = VIEW_PERSPECTIVE;
+    m_pivotDistance = 282.842712f;
     m_camera.updateMatrix();
     m_selection.clear();
     m_selectionCenter = KVector3(0.0f, 0.0f, 0.0f);
@@ -330,6 +334,8 @@ void Editor::setViewportFocus(bool focus)
     // Key-up events go to the widget that has the focus: keys held now would stay down forever.
     if (!focus && m_inputContext)
         m_inputContext->releaseAllKeys();
+    if (!focus)
+        m_pendingKeys.clear();
 }
 
 void Editor::moveCameraLocal(const KVector3& offset)
@@ -350,19 +356,25 @@ void Editor::tick()
     KEngine* engine = KEngine::getInstance();
     if (KInputContext* input = engine->getInputContext())
     {
-        float s = state->translationSpeed;
-        if (input->isKeyPressed("W"))
+        // A key held moves every tick; a tap shorter than a tick still moves one step.
+        float s = getKeyStep();
+        auto held = [&](const char* key) {
+            bool pending = m_pendingKeys.find(key[0]) != std::string::npos;
+            return input->isKeyPressed(key) || pending;
+        };
+        if (held("W"))
             moveCameraLocal(KVector3(0.0f, 0.0f, -s));
-        else if (input->isKeyPressed("S"))
+        else if (held("S"))
             moveCameraLocal(KVector3(0.0f, 0.0f, s));
-        if (input->isKeyPressed("A"))
+        if (held("A"))
             moveCameraLocal(KVector3(-s, 0.0f, 0.0f));
-        else if (input->isKeyPressed("D"))
+        else if (held("D"))
             moveCameraLocal(KVector3(s, 0.0f, 0.0f));
-        if (input->isKeyPressed("E"))
+        if (held("E"))
             moveCameraLocal(KVector3(0.0f, s, 0.0f));
-        else if (input->isKeyPressed("C"))
+        else if (held("C"))
             moveCameraLocal(KVector3(0.0f, -s, 0.0f));
+        m_pendingKeys.clear();
     }
 
     if (m_titleChanged)

@@ -11,7 +11,8 @@
 // EditorProject.cpp (projects, levels, title, renderer), EditorObjects.cpp (adding, copying,
 // deleting, naming, linking), EditorUndo.cpp (the snapshot ring), EditorSelection.cpp (selection
 // and picking), EditorTransform.cpp (the transform tools), EditorView.cpp (viewport navigation
-// and the editor view drawing).
+// and the editor view drawing), EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor,
+// key speeds, preset views).
 //
 // The editor must first be built while the viewport's GL context is current: start() reads the
 // GL version to choose the renderers.
@@ -204,6 +205,50 @@ public:
     // The viewport's frame: the running game, or the editor view of the current scene.
     void drawFrame();
 
+    // ---- Camera navigation (EditorNavigation.cpp) ----
+
+    // View > Top / Front / Right look down -Z, along +Y and along -X through orthographic
+    // cameras; Perspective returns to the perspective lens keeping the view direction.
+    enum ViewPreset : int
+    {
+        VIEW_PERSPECTIVE = 0,
+        VIEW_TOP,
+        VIEW_FRONT,
+        VIEW_RIGHT
+    };
+    // World box of the selection (selectionOnly) or of every object of the current scene.
+    // Entities and texts count with their boxes, other objects as points. False when empty.
+    bool getFramingBox(bool selectionOnly, KBox3d* box) const;
+    // Moves the camera along its view direction so the box fills about two thirds of the view
+    // (an orthographic camera changes its height instead); nothing for an empty scene.
+    void frameSelection();
+    void frameScene();
+    // The pivot of orbit and pan for a drag starting at the mouse position: the selection's
+    // centre, else the point under the cursor, else a point in front of the camera.
+    void beginNavigationDrag();
+    KVector3 getNavigationPivot() const { return m_navigationPivot; }
+    // Turns the view around the pivot; dx = lastMouseX - x, dy = lastMouseY - y as rotateCamera.
+    void orbitCamera(float dx, float dy);
+    // Moves the camera in its view plane by the mouse movement (dx = x - lastMouseX, dy = y -
+    // lastMouseY) so the pivot's depth follows the cursor.
+    void panCamera(float dx, float dy);
+    // Wheel: moves towards the point under the cursor by 10% of the distance to it per notch
+    // (negative amount = forward); an orthographic camera narrows its height the same way.
+    void zoomAtCursor(float amount);
+    void setViewPreset(ViewPreset preset);
+    ViewPreset getViewPreset() const { return m_viewPreset; }
+    // Keypad 5: orthographic <-> perspective, keeping the direction.
+    void toggleOrthographic();
+    // Distance of one W/A/S/D/E/C step: the user's Translation speed once set, else 1% of the
+    // distance to the pivot (at least 0.01).
+    float getKeyStep() const;
+    // A movement key went down: the next tick moves at least one step even when the key is
+    // already up again.
+    void noteKeyPress(char key);
+    // The light the editor view adds while the scene has none (never part of the level).
+    void setPreviewLight(bool on) { m_previewLight = on; }
+    bool isPreviewLightOn() const { return m_previewLight; }
+
     // ---- Editor view drawing (EditorView.cpp) ----
 
     void drawEditorView(KScene* scene);
@@ -370,6 +415,19 @@ private:
     KVector3 m_dragPlaneNormal;
     // Pivot of the selection, where new objects are placed.
     KVector3 m_selectionCenter;
+
+    // Navigation (EditorNavigation.cpp): pivot of the last drag or frame, its distance, the
+    // perspective lens kept while a preset view is orthographic, movement keys pressed since the
+    // last tick.
+    KVector3 m_navigationPivot;
+    float m_pivotDistance = 282.842712f;
+    float m_perspectiveFov = 60.0f;
+    ViewPreset m_viewPreset = VIEW_PERSPECTIVE;
+    std::string m_pendingKeys;
+    bool m_previewLight = true;
+    void placeOrthographic(const KVector3& pivot, float distance);
+    KVector3 pointInFront() const;
+    bool pointUnderCursor(KVector3* point);
 
     // Helper entities (they belong to no scene) and their meshes.
     KOEntity* m_guiEntities[GUI_ENTITIES_NUMBER] = {};

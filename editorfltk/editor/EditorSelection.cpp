@@ -50,8 +50,10 @@ void Editor::getMouseRay(KVector3* start, KVector3* end) const
 {
     MouseState* mouse = MouseState::getInstance();
     float height = (float)EditorWindowState::getInstance()->viewportHeight;
-    *start = m_camera.getTransformedPosition();
     KVector3 farPoint = m_camera.getUnProjectedPoint(KVector3(mouse->x, height - mouse->y, 1.0f));
+    // Orthographic rays are parallel: they start on the near plane under the mouse.
+    *start = m_camera.isOrtho() ? m_camera.getUnProjectedPoint(KVector3(mouse->x, height - mouse->y, 0.0f))
+                                : m_camera.getTransformedPosition();
     KVector3 direction = (farPoint - *start).getNormalized();
     *end = *start + direction * (m_camera.getClippingFar() - m_camera.getClippingNear());
 }

@@ -121,11 +121,22 @@ float Editor::getScreenFactor() const
 KVector3 Editor::getGizmoPosition() const
 {
     KVector3 start = m_camera.getTransformedPosition();
+    if (m_camera.isOrtho())
+    {
+        // Any depth shows at the same place: 200 units in front, on the centre's line of sight.
+        KVector3 forward = m_camera.getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
+        KVector3 offset = m_selectionCenter - start;
+        return start + (offset - forward * offset.dotProduct(forward)) + forward * 200.0f;
+    }
     return start + (m_selectionCenter - start).getNormalized() * 200.0f;
 }
 
 float Editor::getGizmoSize() const
 {
+    // The orthographic gizmo keeps the size the perspective one shows on screen.
+    if (m_camera.isOrtho())
+        return m_camera.getFov() / getViewportHeight() * m_perspectiveFov /
+               std::tan(m_perspectiveFov * 0.5f * K_DEG_TO_RAD);
     return m_camera.getFov() * 400.0f / getViewportHeight();
 }
 
@@ -421,7 +432,18 @@ void Editor::drawEditorView(KScene* scene)
     drawGrid();
 
     render->enableDepthTest();
+    // Without a light of its own the scene is lit from the camera, for this frame only.
+    KOLight* previewLight = nullptr;
+    if (m_previewLight && scene->getLightsNumber() == 0)
+    {
+        previewLight = scene->addNewLight();
+        previewLight->setPosition(m_camera.getTransformedPosition());
+        previewLight->setRadius(m_camera.getClippingFar());
+        previewLight->updateMatrix();
+    }
     scene->draw(&m_camera);
+    if (previewLight)
+        scene->deleteObject(previewLight);
     scene->drawObjectsBehaviors();
     // The editor's arrays are client memory drawn by the fixed pipeline.
     render->bindProgram(0);

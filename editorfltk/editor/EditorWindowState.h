@@ -41,6 +41,8 @@ public:
     // Navigation speeds (the main window's fields divided by 10).
     float rotationSpeed = 1.0f;
     float translationSpeed = 1.0f;
+    // True once the user set the Translation field: key steps then stop following the view.
+    bool translationSpeedSetByUser = false;
 
 private:
     EditorWindowState();

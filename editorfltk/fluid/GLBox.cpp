@@ -137,30 +137,69 @@ int GLBox::commonTail(int event)
     return Fl_Gl_Window::handle(event);
 }
 
+bool GLBox::handleViewKey(int key, char letter)
+{
+    Editor* editor = Editor::getInstance();
+    switch (key)
+    {
+    case FL_Home: editor->frameScene(); return true;
+    case FL_KP + '7': editor->setViewPreset(Editor::VIEW_TOP); return true;
+    case FL_KP + '1': editor->setViewPreset(Editor::VIEW_FRONT); return true;
+    case FL_KP + '3': editor->setViewPreset(Editor::VIEW_RIGHT); return true;
+    case FL_KP + '5': editor->toggleOrthographic(); return true;
+    default: break;
+    }
+    if (letter == 'f')
+    {
+        editor->frameSelection();
+        return true;
+    }
+    return false;
+}
+
 int GLBox::handle(int event)
 {
     switch (event)
     {
     case FL_PUSH:
+    {
         take_focus();
         m_lastMouseX = Fl::event_x();
         m_lastMouseY = Fl::event_y();
         MouseState::getInstance()->update((float)m_lastMouseX, (float)m_lastMouseY);
-        if (Fl::event_button() == FL_LEFT_MOUSE)
+        int button = Fl::event_button();
+        bool shift = Fl::event_state(FL_SHIFT) != 0;
+        bool alt = Fl::event_state(FL_ALT) != 0;
+        m_drag = DRAG_NONE;
+        if (button == FL_MIDDLE_MOUSE || (button == FL_LEFT_MOUSE && alt))
+        {
+            m_drag = shift ? DRAG_PAN : DRAG_ORBIT;
+            Editor::getInstance()->beginNavigationDrag();
+        }
+        else if (button == FL_LEFT_MOUSE)
             selectUnderMouse();
         return 1;
+    }
+
+    case FL_RELEASE:
+        m_drag = DRAG_NONE;
+        return commonTail(event);
 
     case FL_DRAG:
     {
         Editor* editor = Editor::getInstance();
         int x = Fl::event_x();
         int y = Fl::event_y();
-        if (Fl::event_state(FL_BUTTON3))
+        if (m_drag == DRAG_ORBIT)
+            editor->orbitCamera((float)(m_lastMouseX - x), (float)(m_lastMouseY - y));
+        else if (m_drag == DRAG_PAN)
+            editor->panCamera((float)(x - m_lastMouseX), (float)(y - m_lastMouseY));
+        else if (Fl::event_state(FL_BUTTON3))
             editor->rotateCamera((float)(m_lastMouseX - x), (float)(m_lastMouseY - y));
         MouseState::getInstance()->update((float)x, (float)y);
         m_lastMouseX = x;
         m_lastMouseY = y;
-        if (Fl::event_state(FL_BUTTON1))
+        if (m_drag == DRAG_NONE && Fl::event_state(FL_BUTTON1))
             editor->transformSelection();
         redraw();
         return commonTail(event);
@@ -173,7 +212,11 @@ int GLBox::handle(int event)
         return commonTail(event);
 
     case FL_MOUSEWHEEL:
-        Editor::getInstance()->moveCameraByWheel((float)Fl::event_dy());
+        MouseState::getInstance()->update((float)Fl::event_x(), (float)Fl::event_y());
+        if (Fl::event_state(FL_CTRL))
+            Editor::getInstance()->moveCameraByWheel((float)Fl::event_dy());
+        else
+            Editor::getInstance()->zoomAtCursor((float)Fl::event_dy());
         redraw();
         return 1;
 
@@ -192,6 +235,13 @@ int GLBox::handle(int event)
             return 0;
         const char* text = Fl::event_text();
         unsigned char first = (text && Fl::event_length() > 0) ? (unsigned char)text[0] : 0;
+        if (handleViewKey(Fl::event_key(), (char)std::tolower(first)))
+        {
+            redraw();
+            return 1;
+        }
+        if (std::isalpha(first))
+            Editor::getInstance()->noteKeyPress((char)std::toupper(first));
         if (first)
         {
             char name[2] = {(char)std::toupper(first), 0};

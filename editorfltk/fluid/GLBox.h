@@ -1,7 +1,9 @@
 // GLBox: the OpenGL viewport of the main window. It only adapts FLTK events to the editor core:
-// right drags and the wheel move the editor camera, a left press selects or grabs the gizmo, left
-// drags transform the selection, letters reach the engine's input context (the editor's timer
-// polls them), and focus changes reach the editor. Each draw lets the engine perform a requested
+// right drags fly-turn the camera, middle or Alt + left drags orbit, Shift + middle or Alt + Shift
+// + left drags pan, the wheel zooms to the cursor (Ctrl + wheel: the fixed step), a left press
+// selects or grabs the gizmo, left drags transform the selection, letters reach the engine's input
+// context (the editor's timer polls them), F / Home / keypad 7 1 3 5 frame and switch views, and
+// focus changes reach the editor. Each draw lets the engine perform a requested
 // level change and then has the editor draw its frame. It keeps the scene tree and the "Special"
 // page in step with the selection.
 //
@@ -33,6 +35,17 @@ private:
     void selectUnderMouse();
     void synchroniseLetters();
     int commonTail(int event);
+    // Keys the viewport acts on itself; true when used.
+    bool handleViewKey(int key, char letter);
+
+    // What the current mouse drag does.
+    enum DragKind
+    {
+        DRAG_NONE,
+        DRAG_ORBIT,
+        DRAG_PAN
+    };
+    DragKind m_drag = DRAG_NONE;
 
     bool m_initialised = false;
     bool m_firstFrameReported = false;

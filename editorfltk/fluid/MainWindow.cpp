@@ -64,6 +64,16 @@ Fl_Menu_Item s_menuTable[] = {
     {"Delete current scene", 0, delete_scene_callback, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 
+    {"View", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
+    {"Frame Selected", 'f', frame_selected_callback, nullptr, 0, 0, 0, 0, 0},
+    {"Frame Scene", FL_Home, frame_scene_callback, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"Top", FL_KP + '7', view_preset_callback, reinterpret_cast<void*>(1), 0, 0, 0, 0, 0},
+    {"Front", FL_KP + '1', view_preset_callback, reinterpret_cast<void*>(2), 0, 0, 0, 0, 0},
+    {"Right", FL_KP + '3', view_preset_callback, reinterpret_cast<void*>(3), 0, 0, 0, 0, 0},
+    {"Perspective", FL_KP + '5', view_preset_callback, reinterpret_cast<void*>(0), FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"Preview Light", 0, preview_light_callback, nullptr, FL_MENU_TOGGLE | FL_MENU_VALUE, 0, 0, 0, 0},
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+
     {"Project", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
     {"Run Game", FL_F + 5, play_game_callback, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
     {"Update player", 0, update_player_callback, nullptr, 0, 0, 0, 0, 0},

@@ -1,6 +1,6 @@
 // The callbacks of the main window's menu items, tool bar and speed fields, split by role:
 // FileCallbacks.cpp ("File"), EditCallbacks.cpp ("Edit"), AddCallbacks.cpp ("Add"),
-// ProjectCallbacks.cpp ("Project": Run Game, Update player, Publish), WindowCallbacks.cpp (tool
+// ViewCallbacks.cpp ("View"), ProjectCallbacks.cpp ("Project": Run Game, Update player, Publish), WindowCallbacks.cpp (tool
 // bar, speed fields, "Help" / "About", the main window's close box). Each reads the widgets and
 // the paths of EditorWindow, asks through EditorWindow::ui, calls the editor core, then refreshes
 // the lists and redraws the viewport. They do nothing before the editor exists.
@@ -39,6 +39,14 @@ void add_light_callback(Fl_Widget* widget, void* data);
 void add_text_callback(Fl_Widget* widget, void* data);
 void add_camera_callback(Fl_Widget* widget, void* data);
 void add_sound_callback(Fl_Widget* widget, void* data);
+
+// ---- View ----
+void frame_selected_callback(Fl_Widget* widget, void* data);
+void frame_scene_callback(Fl_Widget* widget, void* data);
+// data is an Editor::ViewPreset.
+void view_preset_callback(Fl_Widget* widget, void* data);
+// widget is the menu bar; the picked toggle item's state becomes the preview light's.
+void preview_light_callback(Fl_Widget* widget, void* data);
 
 // ---- Project ----
 void play_game_callback(Fl_Widget* widget, void* data);

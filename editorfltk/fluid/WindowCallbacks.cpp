@@ -39,8 +39,9 @@ void rotation_speed_callback(Fl_Widget* widget, void*)
 
 void translation_speed_callback(Fl_Widget* widget, void*)
 {
-    EditorWindowState::getInstance()->translationSpeed =
-        static_cast<float>(static_cast<Fl_Value_Input*>(widget)->value() / 10.0);
+    EditorWindowState* state = EditorWindowState::getInstance();
+    state->translationSpeed = static_cast<float>(static_cast<Fl_Value_Input*>(widget)->value() / 10.0);
+    state->translationSpeedSetByUser = true;
 }
 
 void about_callback(Fl_Widget*, void*)

@@ -24,6 +24,7 @@
 #include "KLevel.h"
 #include "KLog.h"
 #include "KOEntity.h"
+#include "KOLight.h"
 #include "KRenderer.h"
 #include "KScene.h"
 #include "KTools.h"
@@ -248,6 +249,9 @@ TEST(EditorTick, KeysMoveTheCameraOncePerAxisAndTheTitleIsCopied)
     EDTEST_REQUIRE_GL();
     Editor* editor = edtest::editor();
     KInput* input = editor->getInputContext();
+    // The Translation field set by the user: one unit a tick.
+    EditorWindowState::getInstance()->translationSpeed = 1.0f;
+    EditorWindowState::getInstance()->translationSpeedSetByUser = true;
     struct Case
     {
         std::vector<const char*> keys;
@@ -281,6 +285,48 @@ TEST(EditorTick, KeysMoveTheCameraOncePerAxisAndTheTitleIsCopied)
     EXPECT_EQ(edtest::ui()->titles[0], editor->getTitle());
     EXPECT_FALSE(editor->isTitleChanged());
     editor->resetView();
+    EditorWindowState::getInstance()->translationSpeedSetByUser = false;
+}
+
+TEST(EditorTick, UnsetSpeedFollowsThePivotDistanceAndATapMovesOneStep)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    KInput* input = editor->getInputContext();
+    EditorWindowState::getInstance()->translationSpeedSetByUser = false;
+    KScene* scene = editor->getLevel()->getCurrentScene();
+    KOLight* pivot = scene->addNewLight();
+    pivot->updateMatrix();
+    // Steps scale with the view: 1% of the distance to the pivot, at the home pose and 100x closer.
+    for (float scale : {1.0f, 0.01f})
+    {
+        editor->resetView();
+        editor->setSelection({pivot});
+        KOCamera* camera = editor->getCamera();
+        camera->setPosition(camera->getPosition() * scale);
+        camera->updateMatrix();
+        editor->beginNavigationDrag();
+        float distance = (camera->getPosition() - editor->getNavigationPivot()).getLength();
+        EXPECT_NEAR(distance, 282.8427f * scale, 1e-2f);
+        EXPECT_NEAR(editor->getKeyStep(), distance * 0.01f, distance * 1e-4f);
+
+        // A tap: down and up again before the tick.
+        KVector3 before = camera->getPosition();
+        float step = editor->getKeyStep();
+        input->downKey("W");
+        editor->noteKeyPress('W');
+        input->upKey("W");
+        editor->tick();
+        KVector3 moved = camera->getPosition() - before;
+        EXPECT_NEAR(moved.getLength(), step, step * 1e-3f) << scale;
+        before = camera->getPosition();
+        editor->tick();
+        EXPECT_EQ(camera->getPosition(), before) << "the tap moved once";
+        input->releaseAllKeys();
+        input->flush();
+    }
+    editor->resetView();
+    scene->deleteObject(pivot);
 }
 
 TEST(EditorTick, LosingFocusReleasesHeldKeys)

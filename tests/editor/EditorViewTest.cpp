@@ -176,6 +176,40 @@ TEST_F(EditorViewTest, ASpotOfThirtyDegreesDrawsItsConeAndNinetyDegreesNone)
     EXPECT_GT(count(point, WHITE), 10);
 }
 
+TEST_F(EditorViewTest, ASceneWithoutLightsIsLitFromTheCameraUntilThePreviewLightIsOff)
+{
+    KOEntity* entity = addEntity(makeSquare(200.0f), KVector3(0.0f, 0.0f, 0.0f));
+    KSubMesh* sub = entity->getMesh()->getSubMesh(0);
+    KVector3* normals = sub->allocNormals(sub->getVerticesSize());
+    for (unsigned int i = 0; i < sub->getVerticesSize(); ++i)
+        normals[i] = KVector3(0.0f, 0.0f, 1.0f);
+    unsigned int objects = scene->getObjectsNumber();
+    auto centre = [&](const std::vector<unsigned char>& pixels) {
+        const unsigned char* p = &pixels[((H / 2) * W + W / 2) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    ASSERT_TRUE(ed->isPreviewLightOn()) << "on by default";
+    std::vector<unsigned char> lit = frame();
+    EXPECT_EQ(scene->getObjectsNumber(), objects) << "the preview light is never part of the level";
+    EXPECT_EQ(scene->getLightsNumber(), 0u);
+    ed->setPreviewLight(false);
+    std::vector<unsigned char> dark = frame();
+    ed->setPreviewLight(true);
+    EXPECT_GT(centre(lit), centre(dark) + 100) << "lit " << centre(lit) << " dark " << centre(dark);
+
+    // A scene light of its own replaces the preview light.
+    KOLight* light = scene->addNewLight();
+    light->setPosition(KVector3(0.0f, 0.0f, 100.0f));
+    light->setColor(KVector3(1.0f, 0.0f, 0.0f));
+    light->setRadius(1000.0f);
+    light->updateMatrix();
+    std::vector<unsigned char> red = frame();
+    const unsigned char* p = &red[((H / 2) * W + W / 2) * 4];
+    EXPECT_GT(p[0], 50);
+    EXPECT_LT(p[1], 10) << "no white preview light on top of the scene's red one";
+    (void)entity;
+}
+
 struct GizmoCase
 {
     TransformMode mode;

@@ -54,6 +54,8 @@ protected:
         camera->updateCurrentMatrices();
         EditorWindowState::getInstance()->rotationSpeed = 1.0f;
         EditorWindowState::getInstance()->translationSpeed = 1.0f;
+        // The fixed-step tests below: the user set the Translation field.
+        EditorWindowState::getInstance()->translationSpeedSetByUser = true;
         input = static_cast<KInput*>(editor->getInputContext());
         input->releaseAllKeys();
         input->flush();
@@ -107,11 +109,12 @@ TEST_F(GLBoxTest, RightDragsTurnTheCameraByHalfADegreePerPixel)
     mouse(box, FL_RELEASE, 80, 110, 0);
 }
 
-TEST_F(GLBoxTest, OneWheelNotchTowardsTheUserMovesOneUnitBack)
+TEST_F(GLBoxTest, OneCtrlWheelNotchTowardsTheUserMovesOneUnitBack)
 {
     KVector3 before = camera->getPosition();
     KVector3 forward = camera->getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
     Fl::e_dy = 1;
+    Fl::e_state = FL_CTRL;
     EXPECT_EQ(box->handle(FL_MOUSEWHEEL), 1);
     KVector3 moved = camera->getPosition() - before;
     EXPECT_NEAR(moved.getLength(), 1.0f, 1e-4f);
@@ -122,6 +125,103 @@ TEST_F(GLBoxTest, OneWheelNotchTowardsTheUserMovesOneUnitBack)
     box->handle(FL_MOUSEWHEEL);
     EXPECT_NEAR((camera->getPosition() - before).dotProduct(forward), 5.0f, 1e-3f);
     Fl::e_dy = 0;
+    Fl::e_state = 0;
+}
+
+TEST_F(GLBoxTest, MiddleAndAltDragsOrbitAndPanThePlainWheelZoomsToTheCursor)
+{
+    editor->clearSelection();
+    int w = EditorWindowState::getInstance()->viewportWidth;
+    int h = EditorWindowState::getInstance()->viewportHeight;
+    KVector3 forward = camera->getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
+
+    // Orbit (middle drag, or Alt + left drag): the distance to the pivot stays, the heading turns.
+    for (int button : {FL_MIDDLE_MOUSE, FL_LEFT_MOUSE})
+    {
+        editor->resetView();
+        int state = button == FL_MIDDLE_MOUSE ? FL_BUTTON2 : (FL_BUTTON1 | FL_ALT);
+        mouse(box, FL_PUSH, w / 2, h / 2, state, button);
+        KVector3 pivot = editor->getNavigationPivot();
+        float distance = (camera->getPosition() - pivot).getLength();
+        float heading = camera->getEulerRotation().z;
+        mouse(box, FL_DRAG, w / 2 - 20, h / 2, state);
+        mouse(box, FL_RELEASE, w / 2 - 20, h / 2, 0);
+        EXPECT_NEAR(camera->getEulerRotation().z - heading, 10.0f, 1e-3f) << button;
+        EXPECT_NEAR((camera->getPosition() - pivot).getLength(), distance, 1e-2f) << button;
+        EXPECT_TRUE(editor->getSelection().empty()) << "a navigation press selects nothing";
+    }
+
+    // Pan (Shift + middle, Alt + Shift + left): the view direction stays, the camera moves.
+    for (int state : {FL_BUTTON2 | FL_SHIFT, FL_BUTTON1 | FL_ALT | FL_SHIFT})
+    {
+        editor->resetView();
+        KVector3 before = camera->getPosition();
+        int button = (state & FL_BUTTON2) ? FL_MIDDLE_MOUSE : FL_LEFT_MOUSE;
+        mouse(box, FL_PUSH, w / 2, h / 2, state, button);
+        mouse(box, FL_DRAG, w / 2 + 30, h / 2, state);
+        mouse(box, FL_RELEASE, w / 2 + 30, h / 2, 0);
+        KVector3 moved = camera->getPosition() - before;
+        EXPECT_LT(moved.x, -1.0f) << "the scene follows the cursor to the right";
+        EXPECT_NEAR(moved.dotProduct(forward), 0.0f, 1e-3f);
+        EXPECT_EQ(camera->getEulerRotation(), KVector3(40.0f, 0.0f, 0.0f));
+    }
+
+    // Plain wheel: 10% of the way to the ground point under the cursor.
+    editor->resetView();
+    Fl::e_x = w / 2;
+    Fl::e_y = h / 2;
+    Fl::e_dy = -1;
+    Fl::e_state = 0;
+    KVector3 start, end;
+    MouseState::getInstance()->update((float)w / 2, (float)h / 2);
+    editor->getMouseRay(&start, &end);
+    KVector3 direction = (end - start).getNormalized();
+    float toGround = -start.z / direction.z;
+    KVector3 before = camera->getPosition();
+    EXPECT_EQ(box->handle(FL_MOUSEWHEEL), 1);
+    EXPECT_NEAR((camera->getPosition() - before).getLength(), toGround * 0.1f, toGround * 1e-3f);
+    Fl::e_dy = 0;
+    editor->resetView();
+}
+
+TEST_F(GLBoxTest, FHomeAndTheKeypadFrameAndSwitchViews)
+{
+    Fl::focus(box);
+    editor->addLight();
+    KObject3d* light = editor->getSelection()[0];
+    light->setPosition(KVector3(500.0f, 0.0f, 0.0f));
+    light->updateMatrix();
+    EXPECT_EQ(key(box, FL_KEYDOWN, "f"), 1);
+    camera->updateCurrentMatrices();
+    KVector3 window = camera->getProjectedPoint(light->getTransformedPosition());
+    const int* viewport = camera->getCurrentViewport();
+    EXPECT_NEAR(window.x, viewport[2] * 0.5f, 1.0f) << "the light is in the middle of the view";
+
+    struct Case
+    {
+        int key;
+        bool ortho;
+        KVector3 forward;
+    } cases[] = {
+        {FL_KP + '7', true, KVector3(0.0f, 0.0f, -1.0f)},
+        {FL_KP + '1', true, KVector3(0.0f, 1.0f, 0.0f)},
+        {FL_KP + '3', true, KVector3(-1.0f, 0.0f, 0.0f)},
+        {FL_KP + '5', false, KVector3(-1.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        key(box, FL_KEYDOWN, "");
+        Fl::e_keysym = c.key;
+        EXPECT_EQ(box->handle(FL_KEYDOWN), 1);
+        EXPECT_EQ(camera->isOrtho(), c.ortho) << c.key;
+        KVector3 forward = camera->getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
+        EXPECT_NEAR((forward - c.forward).getLength(), 0.0f, 1e-4f) << c.key;
+    }
+    Fl::e_keysym = FL_Home;
+    EXPECT_EQ(box->handle(FL_KEYDOWN), 1);
+    Fl::focus(nullptr);
+    editor->deleteSelection();
+    editor->resetView();
 }
 
 TEST_F(GLBoxTest, ALeftPressSelectsTheObjectAndItsTreeItem)
