@@ -14,11 +14,14 @@
 #include "KLog.h"
 #include "KRenderer.h"
 #include "KRendererManager.h"
+#include "KSafeFile.h"
 #include "KScene.h"
 #include "KTools.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -124,8 +127,8 @@ bool Editor::newProject(const char* path)
     ProjectInfo info;
     if (!info.write(projectPath.c_str()))
     {
-        KLog::m_string = "Could not write the project file " + projectPath;
-        KLog::log(K_LOG_ERROR, "Editor::newProject", SOURCE, __LINE__);
+        KLOG(K_LOG_ERROR, "Editor::newProject", SOURCE, "Could not write the project file %s: %s",
+             projectPath.c_str(), std::strerror(errno));
         return false;
     }
 
@@ -168,6 +171,8 @@ bool Editor::openProject(const char* path)
     std::string directory = getRepertory(projectPath);
     state->setWorkingDirectory(directory);
     m_projectFile = projectPath;
+    // Temporaries of saves that were killed part-way are no files of the project.
+    KSafeFile::removeStrayTemporaries(directory.empty() ? "." : directory.c_str(), true);
 
     unmountPackage(m_packageManager);
     clear();
@@ -221,11 +226,14 @@ bool Editor::loadLevel(const char* path)
 
 bool Editor::saveLevel()
 {
+    // xmlLevelSave leaves errno telling why it failed.
+    errno = 0;
     if (m_levelFile.empty() || !xmlLevelSave(m_level, m_levelFile.c_str()))
     {
-        std::string text = "Could not save the level to \"" + m_levelFile + "\"";
-        KLog::m_string = text;
-        KLog::log(K_LOG_ERROR, "Editor::saveLevel", SOURCE, __LINE__);
+        int error = m_levelFile.empty() ? ENOENT : errno;
+        std::string text = "Could not save the level to \"" + m_levelFile + "\": " +
+                           (error ? std::strerror(error) : "unknown error");
+        KLOG(K_LOG_ERROR, "Editor::saveLevel", SOURCE, "%s", text.c_str());
         // The level on disk is not the one in the editor: keep showing unsaved changes.
         updateTitle(" *");
         if (m_ui)
@@ -241,10 +249,8 @@ bool Editor::saveLevel()
     info.startLevel = m_levelFile;
     // Without a project there is no project file to write.
     if (!m_projectFile.empty() && !info.write(m_projectFile.c_str()))
-    {
-        KLog::m_string = "Could not write the project file " + m_projectFile;
-        KLog::log(K_LOG_WARNING, "Editor::saveLevel", SOURCE, __LINE__);
-    }
+        KLOG(K_LOG_WARNING, "Editor::saveLevel", SOURCE, "Could not write the project file %s: %s",
+             m_projectFile.c_str(), std::strerror(errno));
 
     updateTitle(nullptr);
     return true;

@@ -156,6 +156,10 @@ bool save_level(bool alwaysAsk)
                                                    window->projectDirectory + "levels", true);
         if (target.empty())
             return false;
+        // A name typed without an extension still makes a level the Open Level filter lists.
+        std::string name = target.substr(target.rfind('/') + 1);
+        if (name.find('.', 1) == std::string::npos)
+            target += ".level";
     }
 
     std::string previousEditorFile = editor->getLevelFile();

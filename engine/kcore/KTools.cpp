@@ -1,6 +1,7 @@
 #include "KTools.h"
 
 #include "KFileTools.h"
+#include "KSafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +121,9 @@ bool readDirectoryInto(const std::string& path, const std::string& prefix, bool 
     for (const std::string& entry : entries)
     {
         if (!hidden && entry[0] == '.')
+            continue;
+        // A save in progress (or one killed part-way) is no file of the project.
+        if (KSafeFile::isTemporaryName(entry.c_str()))
             continue;
         if (!recursive)
         {
@@ -401,8 +405,10 @@ bool copyFile(const char* src, const char* dest)
         return false;
     }
 
-    std::string temporary = std::string(dest) + ".tmpXXXXXX";
-    int out = mkstemp(&temporary[0]);
+    // Written beside the final file (through links to it), under a short name of its own.
+    std::string target = KSafeFile::resolveTarget(dest);
+    std::string temporary;
+    int out = KSafeFile::createTemporary(getRepertory(target), &temporary);
     if (out < 0)
     {
         close(in);
@@ -439,12 +445,13 @@ bool copyFile(const char* src, const char* dest)
         ok = false;
     if (ok && fsync(out) != 0)
         ok = false;
-    if (close(out) != 0)
-        ok = false;
-    if (ok && rename(temporary.c_str(), dest) != 0)
+    // Renamed while its descriptor still holds the lock, so no clean-up takes it for a stray.
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok)
         unlink(temporary.c_str());
+    if (close(out) != 0)
+        ok = false;
     return ok;
 }
 

@@ -15,6 +15,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/resource.h>
 
 using namespace ktest;
 
@@ -99,29 +102,72 @@ TEST(EditorProject, SaveThenReopenOpensTheSavedLevel)
     EXPECT_EQ(editor->getUndoCount(), 0);
 }
 
-TEST(EditorProject, FailedSaveIsReportedAndKeepsTheUnsavedMark)
+TEST(EditorProject, FailedSaveSaysWhyAndKeepsTheUnsavedMark)
 {
     EDTEST_REQUIRE_GL();
     Editor* editor = edtest::editor();
     ScratchDir dir;
     ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
-    editor->setLevelFile(dir.file("no/such/dir/x.level"));
-    edtest::ui()->alerts.clear();
-    std::vector<KLogLine> lines;
-    KLog::setCapture(&lines);
-    EXPECT_FALSE(editor->saveLevel());
-    KLog::setCapture(nullptr);
-    EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("game.kproj") + " - x.level *");
-    ASSERT_EQ(edtest::ui()->alerts.size(), 1u);
-    EXPECT_NE(edtest::ui()->alerts[0].find("x.level"), std::string::npos);
-    bool logged = false;
-    for (const KLogLine& line : lines)
-        logged |= line.level == K_LOG_ERROR && line.function == "Editor::saveLevel";
-    EXPECT_TRUE(logged);
-    // The project file was not pointed at the unwritten level.
+    ASSERT_EQ(mkdir(dir.file("levels/x.level").c_str(), 0755), 0);
+    struct Case
+    {
+        std::string target;
+        std::string reason;
+        // A file-size limit makes the write fail as a full disk would.
+        rlim_t sizeLimit;
+    } cases[] = {
+        {dir.file("no/such/dir/x.level"), "No such file or directory", RLIM_INFINITY},
+        {dir.file("levels/x.level"), "Is a directory", RLIM_INFINITY},
+        {dir.file("levels/big.level"), "File too large", 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        editor->setLevelFile(c.target);
+        edtest::ui()->alerts.clear();
+        std::vector<KLogLine> lines;
+        KLog::setCapture(&lines);
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = old;
+        limit.rlim_cur = c.sizeLimit;
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool saved = editor->saveLevel();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, handler);
+        KLog::setCapture(nullptr);
+
+        EXPECT_FALSE(saved);
+        std::string name = c.target.substr(c.target.rfind('/') + 1);
+        EXPECT_EQ(editor->getTitle(), "Korvane - " + dir.file("game.kproj") + " - " + name + " *");
+        std::string text = "Could not save the level to \"" + c.target + "\": " + c.reason;
+        EXPECT_EQ(edtest::ui()->alerts, std::vector<std::string>{text});
+        bool logged = false;
+        for (const KLogLine& line : lines)
+            logged |= line.level == K_LOG_ERROR && line.function == "Editor::saveLevel" && line.text == text;
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_FALSE(isFileExist(dir.file("levels/big.level").c_str()));
+    // The project file was not pointed at an unwritten level.
     ProjectInfo info;
     ASSERT_TRUE(info.read(dir.file("game.kproj").c_str()));
-    EXPECT_EQ(info.startLevel.find("x.level"), std::string::npos);
+    EXPECT_EQ(info.startLevel.find(".level"), std::string::npos) << info.startLevel;
+}
+
+TEST(EditorProject, OpeningAProjectRemovesTheTemporariesOfKilledSaves)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    // What a save killed part-way leaves: a temporary that no running save holds.
+    for (const char* stray : {".ksave-a1b2c3", "meshs/.ksave-Zz09xy"})
+        ASSERT_TRUE(writeFile(dir.file(stray), "<Korvane version=\"3.0\">\n<Level>"));
+    ASSERT_TRUE(editor->openProject(dir.file("game.kproj").c_str()));
+    EXPECT_FALSE(isFileExist(dir.file(".ksave-a1b2c3").c_str()));
+    EXPECT_FALSE(isFileExist(dir.file("meshs/.ksave-Zz09xy").c_str()));
+    EXPECT_TRUE(isFileExist(dir.file("game.kproj").c_str()));
 }
 
 TEST(EditorProject, UnreadableProjectLeavesEverythingAsItWas)

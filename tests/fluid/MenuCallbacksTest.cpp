@@ -148,6 +148,31 @@ TEST_F(MainWindowTest, SaveLevelAsksOnceSaveAsAlwaysAndCancelKeepsThePath)
     EXPECT_TRUE(ui()->alerts.empty());
 }
 
+TEST_F(MainWindowTest, LevelSavedUnderANameWithoutExtensionGetsDotLevel)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    struct Case
+    {
+        std::string typed;
+        std::string written;
+    } cases[] = {
+        {dir.file("levels/main"), dir.file("levels/main.level")},
+        {dir.file("levels/.hidden"), dir.file("levels/.hidden.level")},
+        {dir.file("levels/old.lvl"), dir.file("levels/old.lvl")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        ui()->chosenPaths = {c.typed};
+        ASSERT_TRUE(save_level(true));
+        EXPECT_TRUE(isFileExist(c.written.c_str()));
+        EXPECT_EQ(w()->levelFile, c.written);
+        EXPECT_EQ(editor->getLevelFile(), c.written);
+    }
+    EXPECT_FALSE(isFileExist(dir.file("levels/main").c_str()));
+}
+
 TEST_F(MainWindowTest, SaveThatCannotWriteAlertsWithTheFileAndKeepsThePath)
 {
     ktest::ScratchDir dir;

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -142,10 +143,10 @@ protected:
         signal(SIGXFSZ, handler);
         EXPECT_FALSE(saved) << "limit " << limit;
         EXPECT_EQ(read(name), "previous") << "limit " << limit;
-        std::vector<std::string> names;
-        ASSERT_TRUE(readDirectory(m_dir.path().c_str(), &names));
-        for (const std::string& entry : names)
-            EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry << ", limit " << limit;
+        // Every entry, hidden ones too: no temporary file may be left.
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+            EXPECT_EQ(entry.path().filename().string().rfind(".ksave-", 0), std::string::npos)
+                << entry.path() << ", limit " << limit;
     }
 
     bool logged(const std::string& part) const

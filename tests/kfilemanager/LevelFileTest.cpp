@@ -413,10 +413,9 @@ TEST_F(LevelFileTest, FailedSaveKeepsThePreviousFile)
     write("keep.level", "previous");
     ASSERT_TRUE(xmlLevelSave(&m_level, path("keep.level").c_str()));
     EXPECT_EQ(read("keep.level"), EMPTY_LEVEL);
-    std::vector<std::string> names;
-    ASSERT_TRUE(readDirectory(m_dir.path().c_str(), &names));
-    for (const std::string& name : names)
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    // Every entry, hidden ones too: no temporary file may be left.
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".ksave-", 0), std::string::npos) << entry.path();
 }
 
 // The text reaches the file in large chunks: a write refused in the first chunk, a later one or
