@@ -1,10 +1,12 @@
-// korvane-editor [project.kproj]: the editor program. It records the start directory, changes to
+// korvane-editor [project.kproj]: the editor program (EditorArguments.h has the whole command
+// line: --publish, --check, --help, --version). It records the start directory, changes to
 // the executable's directory (the editor's own data, gui/meshs, is read from there), refuses to
 // start when a helper mesh is missing, shows the main window (MainWindow) with the real dialog
 // interface and the publisher behind "Publish", and runs the event loop with the editor timer.
 #include <epoxy/gl.h>
 
 #include "Editor.h"
+#include "EditorArguments.h"
 #include "EditorUi.h"
 #include "EditorWindowState.h"
 #include "FltkEditorUi.h"
@@ -23,6 +25,7 @@
 #endif
 
 #include "KTools.h"
+#include "KVersion.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -30,6 +33,7 @@
 
 #include <clocale>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -66,12 +70,37 @@ std::string absolutePath(const char* path)
 
 int main(int argc, char** argv)
 {
+    EditorArguments arguments;
+    std::string error;
+    if (!arguments.parse(argc, argv, &error))
+    {
+        fprintf(stderr, "korvane-editor: %s\n%s", error.c_str(), EditorArguments::getUsage());
+        return 2;
+    }
+    switch (arguments.action)
+    {
+    case EditorArguments::Action::HELP:
+        fputs(EditorArguments::getUsage(), stdout);
+        return 0;
+    case EditorArguments::Action::VERSION:
+        printf("korvane-editor %s\n", KORVANE_VERSION);
+        return 0;
+    case EditorArguments::Action::PUBLISH:
 #ifdef KORVANE_HAVE_COMMAND_LINE_PUBLISH
-    // Build scripts publish without a display: handled before anything of the window is built.
-    // The player and libraries come from the executable's directory.
-    if (argc > 1 && std::string(argv[1]) == "--publish")
-        return publishFromCommandLine(argc > 2 ? argv[2] : nullptr, nullptr);
+        // Build scripts publish without a display: handled before anything of the window is built.
+        // The player and libraries come from the executable's directory.
+        if (!arguments.verify)
+            return publishFromCommandLine(arguments.project.c_str(), nullptr);
 #endif
+        fprintf(stderr, "korvane-editor: this editor was built without %s\n",
+                arguments.verify ? "publish verification" : "the publisher");
+        return 2;
+    case EditorArguments::Action::CHECK:
+        fprintf(stderr, "korvane-editor: this editor was built without the project check\n");
+        return 2;
+    case EditorArguments::Action::OPEN_EDITOR:
+        break;
+    }
 
     std::setlocale(LC_NUMERIC, "C");
 
@@ -83,8 +112,8 @@ int main(int argc, char** argv)
 
     EditorWindowState* state = EditorWindowState::getInstance();
     // A relative project path names a file of the start directory: resolve it before leaving.
-    if (argc > 1)
-        state->setCommandLineProject(argv[1]);
+    if (!arguments.project.empty())
+        state->setCommandLineProject(arguments.project);
     EditorWindowState::setCurrentDirectory(executableDirectory);
 
     StartUi startUi;

@@ -62,12 +62,46 @@ const char* KPlayerArguments::getUsage()
            "                     [--frames N] [--screenshot file.png] [--key-script FRAME:down|up:KEY,...]\n";
 }
 
+const char* KPlayerArguments::getHelp()
+{
+    return "usage: KorvanePlayer [<game> [<width> <height> <fullscreen 0|1> <vsync 0|1>]] [options]\n"
+           "\n"
+           "Plays a Korvane game: a project's levels, or the game a published player carries.\n"
+           "\n"
+           "  <game>               a .kproj file, or a game name (<game>.kproj beside the player or in\n"
+           "                       the current folder); a published player needs none\n"
+           "  <width> <height>     window size in pixels (default 1024 768)\n"
+           "  <fullscreen>         1 full screen, 0 a window (default 0)\n"
+           "  <vsync>              1 wait for the screen's vertical sync, 0 not (default 1)\n"
+           "  --frames N           run exactly N frames as fast as possible (60 frames a game second),\n"
+           "                       then exit\n"
+           "  --screenshot FILE    with --frames: save the last frame as a PNG file\n"
+           "  --key-script KEYS    with --frames: feed key events, FRAME:down|up:KEY,... (KEY an SDL\n"
+           "                       key name such as A, Space, Left Shift)\n"
+           "  -h, --help           print this text and exit\n"
+           "  --version            print the version and exit\n"
+           "\n"
+           "Exit status: 0 the game ended or its window was closed; 1 the game could not be started;\n"
+           "2 a wrong command line; 128+N ended by signal N (SIGTERM, SIGINT).\n"
+           "\n"
+           "Environment:\n"
+           "  KORVANE_PACKAGE_KEY  the key of the game's package, when it was published with one\n"
+           "  ALSOFT_DRIVERS       OpenAL's sound back end; \"null\" for a machine without a sound card\n"
+           "  SDL_VIDEODRIVER      SDL's video back end (x11, wayland)\n"
+           "  DISPLAY              the X display of the window (run headless under xvfb-run)\n";
+}
+
 bool KPlayerArguments::parse(int argc, const char* const* argv, std::string* error)
 {
     std::vector<const char*> positional;
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0 || strcmp(arg, "--version") == 0)
+        {
+            (arg[2] == 'v' ? version : help) = true;
+            return true;
+        }
         bool isOption = strcmp(arg, "--frames") == 0 || strcmp(arg, "--screenshot") == 0 ||
                         strcmp(arg, "--key-script") == 0;
         if (isOption)
@@ -99,7 +133,8 @@ bool KPlayerArguments::parse(int argc, const char* const* argv, std::string* err
             }
             continue;
         }
-        if (arg[0] == '-' && arg[1] == '-')
+        // A leading minus is an option, unless a number follows (a mistyped negative size).
+        if (arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
         {
             *error = std::string("unknown option ") + arg;
             return false;

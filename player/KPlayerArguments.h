@@ -15,6 +15,8 @@
 //   --frames N           headless run: exactly N game updates, one per drawn frame as fast as
 //                        possible, with a clock that advances 1000/60 ms per update; then exit
 //   --screenshot FILE    after the last frame, save it as a PNG file
+//   --help, -h           print the help text and exit
+//   --version            print the version and exit
 //   --key-script KEYS    test hook for headless runs: push synthetic SDL key events; KEYS is a
 //                        comma-separated list of FRAME:down:KEY or FRAME:up:KEY, the event
 //                        reaching the game before update FRAME (counting from 1); KEY is an SDL
@@ -46,6 +48,9 @@ public:
     unsigned int frames = 0;
     std::string screenshot;
     std::vector<KeyEvent> keyEvents;
+    // --help or --version was given: print that and exit, whatever else the line holds.
+    bool help = false;
+    bool version = false;
 
     // False, with a message in error, for an unknown option, a missing option value, a number out
     // of range or more than five positional arguments. argv[0] is skipped.
@@ -53,4 +58,6 @@ public:
 
     // The usage text printed with a parse error.
     static const char* getUsage();
+    // The text --help prints: the usage, then arguments, options, exit status and environment.
+    static const char* getHelp();
 };

@@ -3,6 +3,7 @@
 // carries).
 #include "KPlayer.h"
 #include "KPlayerArguments.h"
+#include "KVersion.h"
 
 #include <climits>
 #include <clocale>
@@ -48,6 +49,16 @@ int main(int argc, char** argv)
     {
         printf("KorvanePlayer: %s\n%s", error.c_str(), KPlayerArguments::getUsage());
         return 2;
+    }
+    if (arguments.help)
+    {
+        fputs(KPlayerArguments::getHelp(), stdout);
+        return 0;
+    }
+    if (arguments.version)
+    {
+        printf("KorvanePlayer %s\n", KORVANE_VERSION);
+        return 0;
     }
 
     int status;

@@ -1,12 +1,14 @@
 #include "AboutBox.h"
 
+#include "KVersion.h"
+
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_RGB_Image.H>
 
 #include <cmath>
 
-const char* AboutBox::VERSION = "0.1";
+const char* AboutBox::VERSION = KORVANE_VERSION;
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "KOEntity.h"
 #include "KScene.h"
 
-#include <assimp/cimport.h>
+#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -33,34 +33,34 @@ constexpr unsigned int POST_PROCESS_FLAGS = aiProcess_CalcTangentSpace | aiProce
 static_assert(POST_PROCESS_FLAGS == 0x209A8B, "post-processing of scenes with at most 64 meshes");
 static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A8B, "post-processing of larger scenes");
 
-// A scene read and post-processed by assimp, released with the object.
+// A scene read and post-processed by assimp, released with the object. The importer object owns
+// the scene: assimp's C wrapper releases a scene whose post-processing failed a second time
+// (aiApplyPostProcessing after the importer has already deleted it), which crashes on files that
+// fail its validation.
 class ImportedScene
 {
 public:
     explicit ImportedScene(const char* filename)
     {
-        const aiScene* scene = aiImportFile(filename, 0);
-        if (!scene)
+        const aiScene* scene = m_importer.ReadFile(filename, 0);
+        if (!scene || !scene->mRootNode)
             return;
-        if (!scene->mRootNode)
-        {
-            aiReleaseImport(scene);
-            return;
-        }
         unsigned int flags = POST_PROCESS_FLAGS;
         if (scene->mNumMeshes > 64)
             flags |= aiProcess_OptimizeGraph;
-        // On failure assimp has released the scene itself.
-        m_scene = aiApplyPostProcessing(scene, flags);
+        // Null when a step failed; the importer has then dropped the scene.
+        m_scene = m_importer.ApplyPostProcessing(flags);
     }
-    ~ImportedScene() { aiReleaseImport(m_scene); }
     ImportedScene(const ImportedScene&) = delete;
     ImportedScene& operator=(const ImportedScene&) = delete;
 
     // Null when assimp could not read the file.
     const aiScene* get() const { return m_scene; }
+    // assimp's reason for the last failure; empty when it gave none.
+    const char* error() const { return m_importer.GetErrorString(); }
 
 private:
+    Assimp::Importer m_importer;
     const aiScene* m_scene = nullptr;
 };
 
@@ -95,7 +95,7 @@ bool K_importAssimpMeshes(const char* filename, std::string* message)
     ImportedScene scene(filename);
     if (!scene.get())
     {
-        const char* reason = aiGetErrorString();
+        const char* reason = scene.error();
         std::string text = "impossible to read the mesh file " + path;
         if (reason && reason[0])
             text += std::string(" : ") + reason;

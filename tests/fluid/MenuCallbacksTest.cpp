@@ -17,6 +17,7 @@
 #include "KBehaviorManager.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KVersion.h"
 #include "KObject3d.h"
 #include "KScene.h"
 #include "KTools.h"
@@ -505,8 +506,9 @@ TEST_F(MainWindowTest, AboutBoxIsCentredOnTheMainWindow)
     std::vector<std::string> labels;
     for (int i = 0; i < about->children(); ++i)
         labels.push_back(about->child(i)->label() ? about->child(i)->label() : "");
+    // The same version text as `korvane-editor --version`.
     EXPECT_EQ(labels, (std::vector<std::string>{"", "Korvane FLTK Editor", "The Korvane3D Scene Editor Experience",
-                                                "0.1"}));
+                                                KORVANE_VERSION}));
     EXPECT_NE(about->child(0)->image(), nullptr);
     EXPECT_EQ(about->child(1)->labelsize(), 18);
     EXPECT_EQ(about->child(3)->labelsize(), 11);

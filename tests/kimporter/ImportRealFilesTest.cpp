@@ -431,12 +431,17 @@ TEST_F(ImportRealFilesTest, ImportingTwiceReusesTheFolderAndAddsASecondEntity)
     EXPECT_EQ(0u, m_level.updateModifiedData());
 }
 
-// An unreadable file fails loudly, naming the file, and changes nothing in the project.
+// An unreadable file fails loudly, naming the file, and changes nothing in the project. The STL
+// facet of two vertices is read by assimp but fails its validation step (which once crashed the
+// import when the failed scene was released twice).
 TEST_F(ImportRealFilesTest, UnreadableFileIsReported)
 {
     ASSERT_TRUE(ktest::writeFile(m_project.file("garbage.xyzmesh"), std::string("\x01\x02 not a model \xff", 17)));
+    ASSERT_TRUE(ktest::writeFile(m_project.file("broken.stl"),
+                                 "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 1 1 0\n   vertex -1 1 0\n"
+                                 "  endloop\n endfacet\nendsolid t\n"));
     const std::string missing = m_project.file("missing.obj");
-    for (const std::string& path : {m_project.file("garbage.xyzmesh"), missing})
+    for (const std::string& path : {m_project.file("garbage.xyzmesh"), m_project.file("broken.stl"), missing})
     {
         SCOPED_TRACE(path);
         m_log.clear();

@@ -55,6 +55,14 @@ TEST(PlayerArguments, TheEditorsFiveArgumentsAndTheOptions)
     ASSERT_TRUE(parse({"demo"}, &game, &error));
     EXPECT_EQ(game.width, 1024u);
     EXPECT_TRUE(game.vsync);
+
+    // --help and --version win over anything else on the line.
+    KPlayerArguments help, version;
+    ASSERT_TRUE(parse({"demo", "-h", "--bogus"}, &help, &error));
+    EXPECT_TRUE(help.help);
+    ASSERT_TRUE(parse({"--version"}, &version, &error));
+    EXPECT_TRUE(version.version);
+    EXPECT_FALSE(version.help);
 }
 
 TEST(PlayerArguments, BadArgumentsAreRefusedWithTheirReason)
@@ -71,6 +79,7 @@ TEST(PlayerArguments, BadArgumentsAreRefusedWithTheirReason)
         {{"demo", "--key-script", "0:down:A"}, "--key-script: cannot read \"0:down:A\""},
         {{"demo", "--key-script", "3:down:"}, "--key-script: cannot read \"3:down:\""},
         {{"demo", "--window"}, "unknown option --window"},
+        {{"-f", "demo"}, "unknown option -f"},
     };
     for (const auto& c : cases)
     {
