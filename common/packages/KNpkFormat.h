@@ -72,7 +72,17 @@ enum Error
 // The code of the most recent failure of any package operation (1 when none has failed yet).
 int getLastError();
 // Records code as the last error and returns it, so failures read `return npk::fail(code);`.
+// The system reason and the file of the last failure are cleared.
 int fail(int code);
+// Records a failure the system explains: code, its errno value and the file it happened on.
+int failSystem(int code, int systemError, const char* path);
+// The errno value of the last failure when the system gave one, else 0.
+int getLastSystemError();
+// The file the last failure happened on when known, else "".
+const char* getLastFailedPath();
+// The last failure in words: the system's reason ("No space left on device") when it gave one,
+// else what the code means ("not a package file").
+const char* describeLastError();
 
 inline uint32_t readU32(const unsigned char* p)
 {

@@ -135,7 +135,7 @@ KPackageEntity* KNpkPackage::addFile(const char* sourcePath, const char* name)
     return result;
 }
 
-int KNpkPackage::save(const char* path, bool overwrite)
+int KNpkPackage::save(const char* path, bool overwrite, const std::function<void(size_t, uint64_t)>& progress)
 {
-    return KNpkWriter::save(this, path, overwrite);
+    return KNpkWriter::save(this, path, overwrite, progress);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ public:
     // at the next save. Null with -12 (no path), -20 (name of 512 characters or more), -7 (the
     // file's status cannot be read), -2 (not a regular file) or -15 (name taken).
     KPackageEntity* addFile(const char* sourcePath, const char* name);
-    // Writes the package (see KNpkWriter::save); returns 1 or an error code.
-    int save(const char* path, bool overwrite);
+    // Writes the package (see KNpkWriter::save, also for progress); returns 1 or an error code.
+    int save(const char* path, bool overwrite, const std::function<void(size_t, uint64_t)>& progress = {});
 
     size_t getEntityCount() const { return m_entities.size(); }
     KPackageEntity* getEntity(size_t index) const { return m_entities[index].get(); }

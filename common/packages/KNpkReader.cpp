@@ -328,12 +328,12 @@ int KNpkReader::readSourceFile(const char* path, std::vector<unsigned char>* out
     out->clear();
     struct stat status;
     if (stat(path, &status) != 0)
-        return npk::fail(openError(errno));
+        return npk::failSystem(openError(errno), errno, path);
     if (!S_ISREG(status.st_mode))
-        return npk::fail(npk::kErrorCannotOpen);
+        return npk::failSystem(npk::kErrorCannotOpen, 0, path);
     FILE* file = std::fopen(path, "rb");
     if (!file)
-        return npk::fail(openError(errno));
+        return npk::failSystem(openError(errno), errno, path);
     // Read what stat promised in one go, then on to the end in case the file has grown.
     out->resize(static_cast<size_t>(status.st_size));
     size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), file);
@@ -343,11 +343,12 @@ int KNpkReader::readSourceFile(const char* path, std::vector<unsigned char>* out
     while (got == static_cast<size_t>(status.st_size) && (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
         out->insert(out->end(), chunk, chunk + n);
     bool failed = std::ferror(file) != 0;
+    int readError = errno;
     std::fclose(file);
     if (failed)
     {
         out->clear();
-        return npk::fail(npk::kErrorReadFailed);
+        return npk::failSystem(npk::kErrorReadFailed, readError, path);
     }
     return npk::kSuccess;
 }

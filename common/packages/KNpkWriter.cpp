@@ -25,9 +25,11 @@ struct WrittenHead
     uint32_t flags = 0;
 };
 
-int writeError()
+// Records the system's reason for a failed write of the file at path.
+int writeError(const std::string& path)
 {
-    return errno == ENOSPC ? npk::kErrorDiskFull : npk::kErrorWriteFailed;
+    int error = errno;
+    return npk::failSystem(error == ENOSPC ? npk::kErrorDiskFull : npk::kErrorWriteFailed, error, path.c_str());
 }
 
 // Creates a fresh temporary file beside path: path + "_", or, when that name is taken by
@@ -46,6 +48,7 @@ FILE* createTemporary(const std::string& path, std::string* tempPath, int* error
                 continue;
             *error = (errno == EACCES || errno == EPERM || errno == EROFS) ? npk::kErrorCannotCreate
                                                                             : npk::kErrorCannotOpen;
+            npk::failSystem(*error, errno, candidate.c_str());
             return nullptr;
         }
         FILE* file = fdopen(fd, "wb");
@@ -122,7 +125,8 @@ int storedBytes(const KNpkPackage* package, const KPackageEntity* entity, std::v
     return npk::kSuccess;
 }
 
-int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* heads, uint32_t stamp)
+int writePackage(KNpkPackage* package, FILE* file, const std::string& filePath, std::vector<WrittenHead>* heads,
+                 uint32_t stamp, const KNpkWriter::Progress& progress)
 {
     const size_t count = package->getEntityCount();
     uint64_t tableSize = 0;
@@ -135,32 +139,41 @@ int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* hea
 
     heads->assign(count, WrittenHead());
     if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
-        return writeError();
+        return writeError(filePath);
     std::vector<unsigned char> bytes;
     uint64_t queued = position;
+    uint64_t sourceBytes = 0;
     for (size_t i = 0; i < count; i++)
     {
         WrittenHead& head = (*heads)[i];
         int result = storedBytes(package, package->getEntity(i), &bytes, &head);
         if (result != npk::kSuccess)
             return result;
+        sourceBytes += head.originalSize;
         if (bytes.empty())
-            continue; // an empty entity keeps offset and sizes 0
+        {
+            // An empty entity keeps offset and sizes 0.
+            if (progress)
+                progress(i, sourceBytes);
+            continue;
+        }
         if (position + bytes.size() > UINT32_MAX)
             return npk::kErrorWriteFailed;
         // Data blocks go back to back; seeking only once keeps stdio's buffer across small ones.
         if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            return writeError();
+            return writeError(filePath);
         head.offset = static_cast<uint32_t>(position);
         head.storedSize = static_cast<uint32_t>(bytes.size());
         position += bytes.size();
         if (position - queued >= kWritebackChunk)
         {
             if (std::fflush(file) != 0)
-                return writeError();
+                return writeError(filePath);
             startWriteback(file, queued, position - queued);
             queued = position;
         }
+        if (progress)
+            progress(i, sourceBytes);
     }
 
     std::vector<unsigned char> table(static_cast<size_t>(tableSize));
@@ -182,7 +195,7 @@ int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* hea
     }
     KNpkCipher::xxteaEncipher(table.data(), table.size(), package->getSettings(), true);
     if (!writeAt(file, npk::kHeaderWithStampSize, table.data(), table.size()))
-        return writeError();
+        return writeError(filePath);
 
     unsigned char header[npk::kHeaderWithStampSize];
     std::memcpy(header, npk::kSignature, 4);
@@ -192,9 +205,9 @@ int writePackage(KNpkPackage* package, FILE* file, std::vector<WrittenHead>* hea
     npk::writeU32(header + 16, dataOffset);
     npk::writeU32(header + 20, stamp);
     if (!writeAt(file, 0, header, sizeof(header)))
-        return writeError();
+        return writeError(filePath);
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0)
-        return writeError();
+        return writeError(filePath);
     return npk::kSuccess;
 }
 
@@ -228,7 +241,7 @@ uint32_t KNpkWriter::encode(std::vector<unsigned char>* data, uint32_t flags, co
     return flags;
 }
 
-int KNpkWriter::save(KNpkPackage* package, const char* path, bool overwrite)
+int KNpkWriter::save(KNpkPackage* package, const char* path, bool overwrite, const Progress& progress)
 {
     if (!package)
         return npk::fail(npk::kErrorNoPackage);
@@ -247,19 +260,22 @@ int KNpkWriter::save(KNpkPackage* package, const char* path, bool overwrite)
     int error = npk::kSuccess;
     FILE* file = createTemporary(path, &tempPath, &error);
     if (!file)
-        return npk::fail(error);
+        return error;
 
     std::vector<WrittenHead> heads;
     const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
-    int result = writePackage(package, file, &heads, stamp);
+    int result = writePackage(package, file, tempPath, &heads, stamp, progress);
     if (std::fclose(file) != 0 && result == npk::kSuccess)
-        result = writeError();
+        result = writeError(tempPath);
     if (result == npk::kSuccess && std::rename(tempPath.c_str(), path) != 0)
-        result = npk::kErrorWriteFailed;
+        result = npk::failSystem(npk::kErrorWriteFailed, errno, path);
     if (result != npk::kSuccess)
     {
         ::unlink(tempPath.c_str());
-        return npk::fail(result);
+        // The step that failed has recorded its reason and file; keep them.
+        if (npk::getLastError() != result)
+            npk::fail(result);
+        return result;
     }
 
     // The new file is in place: read from it from now on.

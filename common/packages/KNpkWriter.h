@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class KNpkPackage;
@@ -17,7 +18,10 @@ public:
     // overwrite is off), -6 (the temporary file cannot be created), -3 or -101 (a write failed,
     // the disk is full), or the read errors of an entity's source file or of the old package.
     // A source file that is empty is not an error: it becomes an entity of size 0.
-    static int save(KNpkPackage* package, const char* path, bool overwrite);
+    // progress, when given, is called after each entity's data are written with the entity's index
+    // and the bytes of source data read so far.
+    typedef std::function<void(size_t entity, uint64_t bytesDone)> Progress;
+    static int save(KNpkPackage* package, const char* path, bool overwrite, const Progress& progress = Progress());
 
     // Encodes original bytes with the given flags, in place; returns the flags actually applied
     // (compression is dropped when it does not make the data smaller).

@@ -112,17 +112,28 @@ private:
     KDataLoader m_keptMaterialsAnims;
 };
 
-void printStep(const KPublishStepReport& report)
+std::string byteCount(uint64_t bytes)
 {
-    if (!report.succeeded)
-    {
-        std::fprintf(stderr, "%s failed%s%s: %s\n", report.step.c_str(), report.failedFile.empty() ? "" : " on ",
-                     report.failedFile.c_str(), report.error.c_str());
+    char text[64];
+    if (bytes < 10 * 1024)
+        std::snprintf(text, sizeof(text), "%llu bytes", (unsigned long long)bytes);
+    else if (bytes < 10 * 1024 * 1024)
+        std::snprintf(text, sizeof(text), "%.1f KiB", bytes / 1024.0);
+    else
+        std::snprintf(text, sizeof(text), "%.1f MiB", bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+// One line per step once it has ended: "mapsPackage: 3 files, 12.5 KiB".
+void printStep(const KPublishProgress& progress)
+{
+    if (!progress.finished)
         return;
-    }
-    std::printf("%s: done\n", report.step.c_str());
-    for (const std::string& item : report.items)
-        std::printf("  %s\n", item.c_str());
+    if (!progress.succeeded)
+        std::printf("%s: failed\n", progress.step.c_str());
+    else
+        std::printf("%s: %llu file%s, %s\n", progress.step.c_str(), (unsigned long long)progress.filesDone,
+                    progress.filesDone == 1 ? "" : "s", byteCount(progress.bytesDone).c_str());
     std::fflush(stdout);
 }
 }

@@ -1,6 +1,7 @@
 #include "KPublishEvent.h"
 
 #include "KPublishPaths.h"
+#include "KPublishRun.h"
 
 #include "KLog.h"
 
@@ -8,6 +9,27 @@ void KPublishEvent::beginReport()
 {
     m_report = KPublishStepReport();
     m_report.step = getName();
+}
+
+std::string KPublishEvent::outputDirectory(const char* projectFile) const
+{
+    if (m_run && m_run->hasScratch())
+        return m_run->getScratchDirectory();
+    return KPublishPaths::publishDirectory(projectFile);
+}
+
+void KPublishEvent::fileDone(const std::string& file, uint64_t bytes)
+{
+    m_report.filesDone++;
+    m_report.bytesDone += bytes;
+    if (!m_run)
+        return;
+    KPublishProgress progress;
+    progress.step = m_report.step;
+    progress.file = file;
+    progress.filesDone = m_report.filesDone;
+    progress.bytesDone = m_report.bytesDone;
+    m_run->notify(progress);
 }
 
 bool KPublishEvent::fail(const std::string& file, const std::string& error)

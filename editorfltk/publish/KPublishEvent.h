@@ -1,12 +1,18 @@
-// KPublishEvent: one step of publishing a project (emptying the publish directory, writing the
-// player, packing a folder, copying libraries). A step has a priority (lower runs first) and an
-// execute operation; it records what it did (the files it packed or copied) and, when it fails,
-// which file it failed on and why, so that publishing can tell the user exactly what went wrong.
-// Steps are owned by the KPublisher they are added to.
+// KPublishEvent: one step of publishing a project (preparing the folder the new game is built in,
+// writing the player, packing a folder, copying libraries). A step has a priority (lower runs
+// first) and an execute operation; it records what it did (the files it packed or copied, how many
+// and how many bytes) and, when it fails, which file it failed on and why, so that publishing can
+// tell the user exactly what went wrong. While a publisher runs it, a step works in that run
+// (KPublishRun: the scratch folder, the one package, the progress listener). Steps are owned by the
+// KPublisher they are added to.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class KPublishRun;
 
 // What one step did in its last run.
 struct KPublishStepReport
@@ -19,7 +25,23 @@ struct KPublishStepReport
     std::string error;
     // Entity names packed, or files written or copied, in order.
     std::vector<std::string> items;
+    // Files handled and their bytes (source bytes for packed files).
+    uint64_t filesDone = 0;
+    uint64_t bytesDone = 0;
 };
+
+// Where publishing is: the step, the file it is handling ("" once the step has ended), the files
+// and bytes it has done so far; finished is true once, when the step has ended (succeeded says how).
+struct KPublishProgress
+{
+    std::string step;
+    std::string file;
+    uint64_t filesDone = 0;
+    uint64_t bytesDone = 0;
+    bool finished = false;
+    bool succeeded = true;
+};
+typedef std::function<void(const KPublishProgress&)> KPublishProgressListener;
 
 class KPublishEvent
 {
@@ -39,10 +61,20 @@ public:
 
     const KPublishStepReport& getReport() const { return m_report; }
 
+    // The run the step works in while a publisher runs it; null outside a run.
+    void setRun(KPublishRun* run) { m_run = run; }
+
 protected:
+    KPublishRun* getRun() const { return m_run; }
+    // Where the step writes the published files: the run's scratch folder, or the publish
+    // directory itself outside a run.
+    std::string outputDirectory(const char* projectFile) const;
+
     // Empties the report for a new run.
     void beginReport();
     void addItem(const std::string& item) { m_report.items.push_back(item); }
+    // Counts one file of that many bytes as done and tells the run's progress listener.
+    void fileDone(const std::string& file, uint64_t bytes);
     // Records the failure (logged as an error) and returns false, for `return fail(...)`.
     bool fail(const std::string& file, const std::string& error);
     // The check shared by the steps that need a project: the file is named "*.kproj" inside the
@@ -51,4 +83,5 @@ protected:
 
 private:
     KPublishStepReport m_report;
+    KPublishRun* m_run = nullptr;
 };

@@ -1,26 +1,30 @@
 #include "KPublishEventClearDirectory.h"
 
 #include "KPublishPaths.h"
-
-#include "KTools.h"
+#include "KPublishRun.h"
 
 #include <sys/stat.h>
+
+bool KPublishEventClearDirectory::check(const char* projectFile)
+{
+    if (!checkProjectFile(projectFile))
+        return false;
+    std::string directory = KPublishPaths::publishDirectory(projectFile);
+    struct stat status;
+    // The new game replaces a folder, never a file or a link (whose target would be emptied).
+    if (lstat(directory.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+        return fail(directory, "the publish directory's name is taken by a file or link");
+    return true;
+}
 
 bool KPublishEventClearDirectory::execute(const char* projectFile)
 {
     beginReport();
-    std::string directory = KPublishPaths::publishDirectory(projectFile);
-    struct stat status;
-    // Whatever holds the name must go: a left-over package would be added to, not replaced.
-    if (lstat(directory.c_str(), &status) == 0)
-    {
-        if (!S_ISDIR(status.st_mode))
-            return fail(directory, "the publish directory's name is taken by a file or link");
-        if (!removeDirectory(directory.c_str()))
-            return fail(directory, "could not remove the previous publish directory");
-    }
-    if (!createDirectory(directory.c_str()))
-        return fail(directory, "could not create the publish directory");
-    addItem(directory);
+    if (!getRun())
+        return fail(std::string(), "the step runs only inside a publish run");
+    std::string failedFile, error;
+    if (!getRun()->createScratch(&failedFile, &error))
+        return fail(failedFile, error);
+    addItem(getRun()->getScratchDirectory());
     return true;
 }

@@ -1,5 +1,7 @@
-// KPublishEventClearDirectory (priority 0): empties the publish directory by removing it with
-// everything in it and creating it again, so every run starts from an empty folder.
+// KPublishEventClearDirectory (priority 0): gives the run an empty folder to build the new game in:
+// the run's scratch folder beside "published" (KPublishRun), which replaces "published" only once
+// every step has succeeded. So every run starts from an empty folder, and the previous game stays
+// as it is until the new one is complete.
 #pragma once
 
 #include "KPublishEvent.h"
@@ -7,10 +9,10 @@
 class KPublishEventClearDirectory : public KPublishEvent
 {
 public:
-    // False when an existing publish directory cannot be removed (or is a link or a file) or the
-    // directory cannot be created.
+    // False when the scratch folder cannot be created.
     bool execute(const char* projectFile) override;
     int getPriority() override { return 0; }
     const char* getName() const override { return "ClearDirectory"; }
-    bool check(const char* projectFile) override { return checkProjectFile(projectFile); }
+    // Refuses a publish directory whose name is taken by a file or a link.
+    bool check(const char* projectFile) override;
 };

@@ -10,9 +10,10 @@ bool KPublishEventCopyGame::execute(const char* projectFile)
     std::string source = KPublishPaths::workingDirectory(projectFile) + KPublishPaths::GAME_PLUGIN_NAME;
     if (!isFileExist(source.c_str()))
         return true;
-    std::string target = KPublishPaths::publishDirectory(projectFile) + "/" + KPublishPaths::GAME_PLUGIN_NAME;
+    std::string target = outputDirectory(projectFile) + "/" + KPublishPaths::GAME_PLUGIN_NAME;
     if (!copyFile(source.c_str(), target.c_str()))
         return fail(source, "could not copy the game plugin to " + target);
     addItem(target);
+    fileDone(target, 0);
     return true;
 }

@@ -87,7 +87,7 @@ bool KPublishEventCopySys::execute(const char* projectFile)
                                     KPlayerPatch::getFieldName((KPlayerPatch::Field)f) + " field");
     }
 
-    std::string target = KPublishPaths::playerTarget(projectFile);
+    std::string target = KPublishPaths::playerTarget(projectFile, outputDirectory(projectFile));
     KSafeFile output;
     if (!output.open(target.c_str(), "wb"))
         return fail(target, "could not create the published player");
@@ -98,11 +98,12 @@ bool KPublishEventCopySys::execute(const char* projectFile)
     if (chmod(target.c_str(), mode) != 0)
         return fail(target, "could not make the published player executable");
     addItem(target);
+    fileDone(target, bytes.size());
 
     std::string systemDirectory = KPublishPaths::getSystemDirectory();
     std::vector<std::string> names;
     readDirectory(systemDirectory.empty() ? "." : systemDirectory.c_str(), &names);
-    std::string publishDirectory = KPublishPaths::publishDirectory(projectFile);
+    std::string publishDirectory = outputDirectory(projectFile);
     for (const std::string& name : names)
     {
         std::string library = KPublishPaths::systemFile(name);
@@ -112,6 +113,8 @@ bool KPublishEventCopySys::execute(const char* projectFile)
         if (!copyFile(library.c_str(), copy.c_str()))
             return fail(library, "could not copy the library to " + copy);
         addItem(copy);
+        struct stat copied;
+        fileDone(copy, stat(copy.c_str(), &copied) == 0 ? (uint64_t)copied.st_size : 0);
     }
     return true;
 }

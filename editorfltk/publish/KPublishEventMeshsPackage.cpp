@@ -2,6 +2,7 @@
 
 #include "KPublishPackage.h"
 #include "KPublishPaths.h"
+#include "KPublishRun.h"
 
 #include "KArmatureAnim.h"
 #include "KBinAnimLoader.h"
@@ -14,14 +15,13 @@
 #include "KTexturesAnim.h"
 #include "KTools.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 namespace
 {
 const char* const SOURCE = "editorfltk/publish/KPublishEventMeshsPackage";
 const char* const BIN_SUFFIX = "._bin";
-const char* const ANIM_BIN_SUFFIX = ".kaa._bin";
 
 bool contains(const std::string& text, const char* part)
 {
@@ -35,11 +35,21 @@ void warnUnconverted(const std::string& file)
 }
 }
 
-bool KPublishEventMeshsPackage::convert(const std::string& file, const std::string& relative, Scratch* scratch,
-                                        KPublishPackage* package, bool* written)
+bool KPublishEventMeshsPackage::check(const char* projectFile)
+{
+    if (!listSources(projectFile, "meshs", &m_files))
+        return false;
+    m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                 [](const std::string& file) { return contains(file, BIN_SUFFIX); }),
+                  m_files.end());
+    return true;
+}
+
+bool KPublishEventMeshsPackage::convert(const std::string& file, const std::string& relative,
+                                        const std::string& binary, Scratch* scratch, KPublishPackage* package,
+                                        bool* written)
 {
     KEngine* engine = KEngine::getInstance();
-    const std::string binary = file + BIN_SUFFIX;
     bool loaded = false;
 
     if (contains(relative, ".mesh"))
@@ -72,10 +82,13 @@ bool KPublishEventMeshsPackage::convert(const std::string& file, const std::stri
         // An imported skinned mesh carries its animation: it is packed beside it as "<file>.kaa".
         if (loaded && scratch->mesh->getArmatureAnim())
         {
-            const std::string animBinary = file + ANIM_BIN_SUFFIX;
+            const std::string animBinary = getRun()->convertedFile();
             const std::string animName = relative + ".kaa";
             if (binArmatureAnimSave(animBinary.c_str(), scratch->mesh->getArmatureAnim()))
             {
+                std::string error;
+                if (!getRun()->claimEntity(KPublishPaths::entityName(animName), file + " (its animation)", &error))
+                    return fail(file, error);
                 if (!package->add(animBinary, KPublishPaths::entityName(animName)))
                     return fail(package->getFailedFile(), package->getError());
                 addItem(animName + " (binary)");
@@ -92,9 +105,9 @@ bool KPublishEventMeshsPackage::packFile(const std::string& workingDirectory, co
 {
     KEngine* engine = KEngine::getInstance();
     const std::string file = workingDirectory + relative;
-    const std::string binary = file + BIN_SUFFIX;
+    const std::string binary = getRun()->convertedFile();
     bool written = false;
-    bool loaded = convert(file, relative, scratch, package, &written);
+    bool loaded = convert(file, relative, binary, scratch, package, &written);
 
     // The scratch mesh points at animations and textures of the temporary level: it lets go of
     // them before the level frees them.
@@ -111,6 +124,7 @@ bool KPublishEventMeshsPackage::packFile(const std::string& workingDirectory, co
     if (!package->add(written ? binary : file, KPublishPaths::entityName(relative)))
         return fail(package->getFailedFile(), package->getError());
     addItem(written ? relative + " (binary)" : relative);
+    fileDone(relative, fileSize(file));
     return true;
 }
 
@@ -118,8 +132,9 @@ bool KPublishEventMeshsPackage::execute(const char* projectFile)
 {
     beginReport();
     const std::string workingDirectory = KPublishPaths::workingDirectory(projectFile);
-    std::vector<std::string> names;
-    readDirectory((workingDirectory + "meshs").c_str(), &names, true, true);
+    KPublishPackage* package = openPackage();
+    if (!package)
+        return false;
 
     KEngine* engine = KEngine::getInstance();
     KLevel* keptLevel = engine->getLevel();
@@ -128,31 +143,13 @@ bool KPublishEventMeshsPackage::execute(const char* projectFile)
     Scratch scratch = {KMesh::getNew(), KArmatureAnim::getNew(), KTexturesAnim::getNew(), KMaterialsAnim::getNew()};
 
     bool succeeded = true;
-    {
-        KPublishPackage package;
-        if (!package.open(KPublishPaths::packageFile(projectFile)))
-            succeeded = fail(package.getFailedFile(), package.getError());
-        for (size_t i = 0; succeeded && i < names.size(); i++)
-        {
-            if (contains(names[i], BIN_SUFFIX))
-                continue;
-            succeeded = packFile(workingDirectory, "meshs/" + names[i], &scratch, &package);
-        }
-        if (succeeded && !package.close())
-            succeeded = fail(package.getFailedFile(), package.getError());
-    }
+    for (size_t i = 0; succeeded && i < m_files.size(); i++)
+        succeeded = packFile(workingDirectory, m_files[i], &scratch, package);
 
     scratch.mesh->destroy();
     scratch.armatureAnim->destroy();
     scratch.texturesAnim->destroy();
     scratch.materialsAnim->destroy();
-    for (const std::string& name : names)
-    {
-        const std::string file = workingDirectory + "meshs/" + name;
-        std::remove((file + BIN_SUFFIX).c_str());
-        std::remove((file + ANIM_BIN_SUFFIX).c_str());
-    }
-
     engine->setLevel(keptLevel);
     delete temporaryLevel;
     return succeeded;

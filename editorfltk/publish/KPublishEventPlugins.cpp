@@ -10,7 +10,7 @@ bool KPublishEventPlugins::execute(const char* projectFile)
     std::string source = KPublishPaths::workingDirectory(projectFile) + "plugins";
     if (!isDirectory(source.c_str()))
         return true;
-    std::string target = KPublishPaths::publishDirectory(projectFile) + "/plugins";
+    std::string target = outputDirectory(projectFile) + "/plugins";
     if (!copyDirectory(source.c_str(), target.c_str()))
         return fail(source, "could not copy the plugins folder to " + target);
     addItem(target);

@@ -5,6 +5,9 @@
 #include "KPackage.h"
 #include "KPackageManagerNPK.h"
 
+#include "KNpkFormat.h"
+#include "KNpkPackage.h"
+
 KPublishPackage::~KPublishPackage()
 {
     if (!m_package)
@@ -41,17 +44,32 @@ bool KPublishPackage::add(const std::string& file, const std::string& entityName
     if (!m_package)
         return fail(m_path, "the package is not open");
     if (!m_manager->addFileToPackage(file.c_str(), m_package, entityName.c_str()))
-        return fail(file, "could not add the file to the package as " + entityName);
+        return fail(file, "could not add the file to the package as " + entityName + ": " + npk::describeLastError());
     return true;
 }
 
-bool KPublishPackage::close()
+bool KPublishPackage::close(const Progress& progress)
 {
     if (!m_package)
         return fail(m_path, "the package is not open");
     KPackage* package = m_package;
     m_package = nullptr;
-    if (!m_manager->closePackage(package))
-        return fail(m_path, "could not write the package");
-    return true;
+    if (!dynamic_cast<KPackageManagerNPK*>(m_manager))
+    {
+        if (!m_manager->closePackage(package))
+            return fail(m_path, "could not write the package");
+        return true;
+    }
+
+    // An NPK record is written here, so that each entity can be reported as it is written.
+    KNpkPackage* npkPackage = package->getPackage();
+    int result = npkPackage->save(package->getPath(), true, [&](size_t entity, uint64_t bytes) {
+        if (progress)
+            progress(npkPackage->getEntity(entity)->name, bytes);
+    });
+    delete package;
+    if (result == npk::kSuccess)
+        return true;
+    std::string file = npk::getLastFailedPath();
+    return fail(file.empty() ? m_path : file, std::string("could not write the package: ") + npk::describeLastError());
 }

@@ -2,9 +2,12 @@
 // engine's package manager: open() opens the package file (or starts a new one), add() records a
 // file under its entity name, close() writes the package (its files are read then) and frees the
 // record. A record still open at destruction is freed unwritten. Failures leave a one-line
-// reason in getError() and the file concerned in getFailedFile().
+// reason in getError() (the system's reason where it gave one) and the file concerned in
+// getFailedFile().
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class KPackage;
@@ -22,8 +25,11 @@ public:
     bool open(const std::string& packageFile);
     // False when the name is taken or the file cannot be examined.
     bool add(const std::string& file, const std::string& entityName);
-    // False when the package could not be written; the previous file is then kept.
-    bool close();
+    // Called after each entity is written with its name and the source bytes read so far.
+    typedef std::function<void(const std::string& entity, uint64_t bytesDone)> Progress;
+    // False when the package could not be written, with the system's reason and the file it
+    // happened on; the previous file is then kept.
+    bool close(const Progress& progress = Progress());
 
     const std::string& getError() const { return m_error; }
     const std::string& getFailedFile() const { return m_failedFile; }

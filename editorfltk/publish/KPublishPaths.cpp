@@ -57,18 +57,18 @@ std::string KPublishPaths::publishDirectory(const char* projectFile)
     return workingDirectory(projectFile) + "published";
 }
 
-std::string KPublishPaths::packageFile(const char* projectFile)
+std::string KPublishPaths::packageFile(const char* projectFile, const std::string& directory)
 {
     if (!isPublishable(projectFile))
         return std::string();
-    return publishDirectory(projectFile) + "/" + projectStem(projectFile) + ".npk";
+    return (directory.empty() ? publishDirectory(projectFile) : directory) + "/" + projectStem(projectFile) + ".npk";
 }
 
-std::string KPublishPaths::playerTarget(const char* projectFile)
+std::string KPublishPaths::playerTarget(const char* projectFile, const std::string& directory)
 {
     if (!isPublishable(projectFile))
         return std::string();
-    return publishDirectory(projectFile) + "/" + projectStem(projectFile);
+    return (directory.empty() ? publishDirectory(projectFile) : directory) + "/" + projectStem(projectFile);
 }
 
 void KPublishPaths::setSystemDirectory(const std::string& directory)

@@ -26,9 +26,10 @@ public:
     // True when R ends with ".kproj" and lies inside the working directory (no "..", not absolute).
     static bool isPublishable(const char* projectFile);
     static std::string publishDirectory(const char* projectFile);
-    // Empty when the project file is not publishable.
-    static std::string packageFile(const char* projectFile);
-    static std::string playerTarget(const char* projectFile);
+    // Empty when the project file is not publishable. Both lie in the publish directory, or in the
+    // directory given (the scratch folder a run builds the game in).
+    static std::string packageFile(const char* projectFile, const std::string& directory = std::string());
+    static std::string playerTarget(const char* projectFile, const std::string& directory = std::string());
     // The entity name of a file given relative to the working directory.
     static std::string entityName(const std::string& relative) { return relative; }
 

@@ -6,6 +6,9 @@
 #include "KPublishEventFolderPackage.h"
 #include "KPublishEventMeshsPackage.h"
 #include "KPublishEventPlugins.h"
+#include "KPublishRun.h"
+
+#include "KPublishPaths.h"
 
 #include "KLog.h"
 
@@ -71,38 +74,74 @@ std::vector<KPublishEvent*> KPublisher::getEvents() const
     return events;
 }
 
-bool KPublisher::publish(const char* projectFile, const StepListener& listener)
+bool KPublisher::record(const KPublishStepReport& report, const KPublishProgressListener& listener)
+{
+    m_lastResult.steps.push_back(report);
+    if (!report.succeeded)
+    {
+        m_lastResult.failedStep = report.step;
+        m_lastResult.failedFile = report.failedFile;
+        m_lastResult.message = failureMessage(report);
+    }
+    if (listener)
+    {
+        KPublishProgress progress;
+        progress.step = report.step;
+        progress.filesDone = report.filesDone;
+        progress.bytesDone = report.bytesDone;
+        progress.finished = true;
+        progress.succeeded = report.succeeded;
+        listener(progress);
+    }
+    return report.succeeded;
+}
+
+bool KPublisher::publish(const char* projectFile, const KPublishProgressListener& listener)
 {
     m_lastResult = KPublishResult();
     std::vector<KPublishEvent*> events = getEvents();
 
+    // The run (and with it an unfinished scratch folder) ends with this call; the steps let go of it.
+    KPublishRun run(projectFile, listener);
+    struct Detach
+    {
+        std::vector<KPublishEvent*>& events;
+        ~Detach()
+        {
+            for (KPublishEvent* event : events)
+                event->setRun(nullptr);
+        }
+    } detach{events};
+    for (KPublishEvent* event : events)
+        event->setRun(&run);
+
     for (KPublishEvent* event : events)
     {
-        if (event->check(projectFile))
-            continue;
-        m_lastResult.steps.push_back(event->getReport());
-        m_lastResult.failedStep = event->getReport().step;
-        m_lastResult.failedFile = event->getReport().failedFile;
-        m_lastResult.message = failureMessage(event->getReport());
-        if (listener)
-            listener(event->getReport());
-        return false;
+        if (!event->check(projectFile))
+            return record(event->getReport(), listener);
     }
 
     for (KPublishEvent* event : events)
     {
-        bool succeeded = event->execute(projectFile);
-        m_lastResult.steps.push_back(event->getReport());
-        if (listener)
-            listener(event->getReport());
-        if (!succeeded)
-        {
-            m_lastResult.failedStep = event->getReport().step;
-            m_lastResult.failedFile = event->getReport().failedFile;
-            m_lastResult.message = failureMessage(event->getReport());
+        event->execute(projectFile);
+        if (!record(event->getReport(), listener))
             return false;
-        }
     }
+
+    KPublishStepReport written;
+    written.step = WRITE_PACKAGE_STEP;
+    run.writePackage(written.step, &written);
+    if (!record(written, listener))
+        return false;
+
+    KPublishStepReport installed;
+    installed.step = INSTALL_STEP;
+    if (!run.install(&installed.failedFile, &installed.error))
+        installed.succeeded = false;
+    else if (run.hasScratch())
+        installed.items.push_back(KPublishPaths::publishDirectory(projectFile));
+    if (!record(installed, listener))
+        return false;
 
     m_lastResult.succeeded = true;
     m_lastResult.message = SUCCESS_MESSAGE;

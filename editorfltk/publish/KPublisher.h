@@ -2,7 +2,10 @@
 // publish steps. Steps sit in ten priority buckets 0 to 9 and run bucket 0 first, in the order of
 // registration within a bucket. Before any step runs, every step may refuse the project (check),
 // so a refused project changes nothing on disk; then the steps run until one fails, and the
-// result names that step, the file it failed on and why.
+// result names that step, the file it failed on and why. The steps work in one KPublishRun: they
+// build the game in a scratch folder and add to one package; after the last step the publisher
+// writes that package ("WritePackage") and puts the new game in place of "published" ("Install").
+// Until that last rename the previous "published" is untouched, whatever fails.
 //
 // getInstance() is the editor's publisher: created on first use with the eleven standard steps
 // (addDefaultEvents). Other instances start empty. A publisher owns its steps.
@@ -32,6 +35,9 @@ class KPublisher
 public:
     static constexpr int BUCKETS_NUMBER = 10;
     static constexpr const char* SUCCESS_MESSAGE = "Successfully published project!";
+    // The names the publisher's own closing steps have in reports and progress.
+    static constexpr const char* WRITE_PACKAGE_STEP = "WritePackage";
+    static constexpr const char* INSTALL_STEP = "Install";
 
     static KPublisher* getInstance();
 
@@ -46,16 +52,19 @@ public:
     // shaders, fonts and levels packages, plugins, meshs package, CopySys, CopyGame.
     void addDefaultEvents();
 
-    // Called after each step that ran, with its report (for progress output).
-    typedef std::function<void(const KPublishStepReport&)> StepListener;
     // Runs the steps on the project file; true when every step succeeded. See getLastResult.
-    bool publish(const char* projectFile, const StepListener& listener = StepListener());
+    // listener hears each file a step handles and, once per step, its end (KPublishProgress).
+    bool publish(const char* projectFile, const KPublishProgressListener& listener = KPublishProgressListener());
     const KPublishResult& getLastResult() const { return m_lastResult; }
 
     // The events in running order.
     std::vector<KPublishEvent*> getEvents() const;
 
 private:
+    // Records the step's report; on failure also the result's failure. Tells the listener the
+    // step has ended. Returns report.succeeded.
+    bool record(const KPublishStepReport& report, const KPublishProgressListener& listener);
+
     std::vector<KPublishEvent*> m_buckets[BUCKETS_NUMBER];
     KPublishResult m_lastResult;
 };

@@ -40,7 +40,7 @@ TEST_F(PublishFixture, CommandLinePublishPrintsEachStepAndExitsNonZeroOnFailure)
         testing::internal::CaptureStdout();
         EXPECT_EQ(publishFromCommandLine(projectFile().c_str(), m_editorDir.c_str()), 0);
         std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find("mapsPackage: done\n  maps/rock.tga\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("\nmapsPackage: 1 file, 30 bytes\n"), std::string::npos) << output;
         EXPECT_NE(output.find("Successfully published project!"), std::string::npos) << output;
         EXPECT_EQ(publishFromCommandLine(projectFile().c_str(), m_scratch.path().c_str()), 1);
         EXPECT_EQ(publishFromCommandLine(nullptr, m_editorDir.c_str()), 2);
@@ -52,7 +52,7 @@ TEST_F(PublishFixture, CommandLinePublishPrintsEachStepAndExitsNonZeroOnFailure)
     ktest::ChildRun publish = run(program, {"--publish", projectFile()});
     EXPECT_EQ(publish.status, havePlayer ? 0 : 1) << publish.output;
     const std::string& printed = publish.output;
-    EXPECT_NE(printed.find("mapsPackage: done\n  maps/rock.tga\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nmapsPackage: 1 file, 30 bytes\n"), std::string::npos) << printed;
     if (havePlayer)
     {
         EXPECT_NE(printed.find("Successfully published project!"), std::string::npos) << printed;

@@ -54,6 +54,33 @@ bool startsWith(const std::string& text, const std::string& start)
 {
     return text.compare(0, start.size(), start) == 0;
 }
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    std::vector<std::string> names;
+    readDirectory(folder.c_str(), &names, true, true);
+    for (const std::string& name : names)
+        files[name] = ktest::readFile(folder + "/" + name);
+    return files;
+}
+
+// What an unfinished publish could leave in the project: scratch folders, package temporaries and
+// converted meshes.
+std::vector<std::string> leftovers(const std::string& project)
+{
+    std::vector<std::string> found, names;
+    readDirectory(project.c_str(), &names, true, false);
+    for (const std::string& name : names)
+        if (startsWith(name, ".published-"))
+            found.push_back(name);
+    readDirectory(project.c_str(), &names, true, true);
+    for (const std::string& name : names)
+        if (name.find(".npk_") != std::string::npos || name.find("._bin") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
 }
 
 TEST_F(PublishFixture, PublishedFolderHoldsPatchedPlayerLibrariesAndOnePackageOfEveryAsset)
@@ -151,12 +178,20 @@ TEST_F(PublishFixture, StepsRunByPriorityAndReportWhatTheyDid)
                                                "soundsPackage", "shadersPackage", "fontsPackage", "levelsPackage",
                                                "plugins", "MeshsPackage", "CopyGame"}));
 
+    // Each step's end is heard once, then the publisher's own closing steps.
     std::vector<std::string> reported;
-    ASSERT_TRUE(m_publisher->publish(projectFile().c_str(),
-                                     [&](const KPublishStepReport& report) { reported.push_back(report.step); }));
+    ASSERT_TRUE(m_publisher->publish(projectFile().c_str(), [&](const KPublishProgress& progress) {
+        if (progress.finished)
+            reported.push_back(progress.step);
+    }));
+    order.push_back("WritePackage");
+    order.push_back("Install");
     EXPECT_EQ(reported, order);
     const std::vector<KPublishStepReport>& steps = m_publisher->getLastResult().steps;
-    ASSERT_EQ(steps.size(), 11u);
+    ASSERT_EQ(steps.size(), 13u);
+    // The package is written once, after every packing step, with all of its entities.
+    EXPECT_EQ(steps[11].filesDone, expectedEntities().size());
+    EXPECT_EQ(steps[7].filesDone, 2u);
     EXPECT_EQ(steps[9].items, (std::vector<std::string>{"meshs/hero/hero.kaa (binary)", "meshs/hero/hero.mesh (binary)",
                                                         "meshs/hero/skin.tga"}));
     EXPECT_EQ(steps[7].items, (std::vector<std::string>{"levels/start.level", "levels/sub/other.level"}));
@@ -224,10 +259,17 @@ class PublishFailureTest : public PublishFixture, public ::testing::WithParamInt
 {
 };
 
-TEST_P(PublishFailureTest, FailingStepIsReportedWithItsFile)
+TEST_P(PublishFailureTest, FailingStepIsReportedWithItsFileAndThePreviousGameStays)
 {
     const FailureCase& failure = GetParam();
     std::string what = failure.what;
+    std::map<std::string, std::string> previous;
+    if (what != "published folder is a link")
+    {
+        ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
+        previous = snapshot(published());
+        ASSERT_FALSE(previous.empty());
+    }
     if (what == "published folder is a link")
     {
         ASSERT_TRUE(createDirectory((m_scratch.path() + "/elsewhere").c_str()));
@@ -264,6 +306,9 @@ TEST_P(PublishFailureTest, FailingStepIsReportedWithItsFile)
     EXPECT_NE(result.message, KPublisher::SUCCESS_MESSAGE);
     ASSERT_FALSE(result.steps.empty());
     EXPECT_FALSE(result.steps.back().succeeded);
+    if (!previous.empty())
+        EXPECT_EQ(snapshot(published()), previous);
+    EXPECT_EQ(leftovers(project()), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,4 +407,81 @@ TEST_F(PublishFixture, ImportedSkinnedMeshIsPackedInBinaryWithItsAnimationBeside
     EXPECT_NE(mesh->getArmature(), nullptr);
     mesh->destroy();
     KEngine::getInstance()->setSystemContext(m_system.get());
+}
+
+TEST_F(PublishFixture, ScratchFoldersOfDeadRunsGoAndConvertedMeshesNeverTouchTheProject)
+{
+    // A publish killed earlier left its scratch folder (its process, id 1's child, is long gone).
+    ASSERT_TRUE(createDirectory(project(".published-new-999999999").c_str()));
+    ASSERT_TRUE(ktest::writeFile(project(".published-new-999999999/game.npk_"), "half"));
+    ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
+    EXPECT_EQ(leftovers(project()), std::vector<std::string>());
+    EXPECT_EQ(readPackage(published("game.npk")).size(), expectedEntities().size());
+}
+
+struct SourceCase
+{
+    const char* what;
+    // Link name in the project -> target; a target starting with '/' is made absolute in the scratch dir.
+    const char* link;
+    const char* target;
+    // The link the refusal names, or null when the publish succeeds.
+    const char* refused;
+};
+
+class PublishSourcesTest : public PublishFixture, public ::testing::WithParamInterface<SourceCase>
+{
+};
+
+TEST_P(PublishSourcesTest, LinksLeadingOutsideTheProjectRefuseThePublishNamingTheLink)
+{
+    const SourceCase& c = GetParam();
+    ASSERT_TRUE(createDirectory((m_scratch.path() + "/outside").c_str()));
+    ASSERT_TRUE(ktest::writeFile(m_scratch.path() + "/outside/secret.txt", "secret"));
+    std::string target = c.target[0] == '@' ? m_scratch.path() + "/" + (c.target + 1) : std::string(c.target);
+    ASSERT_EQ(symlink(target.c_str(), project(c.link).c_str()), 0) << c.what;
+
+    bool succeeded = publish();
+    const KPublishResult& result = m_publisher->getLastResult();
+    if (!c.refused)
+    {
+        EXPECT_TRUE(succeeded) << c.what << ": " << result.message;
+        return;
+    }
+    EXPECT_FALSE(succeeded) << c.what;
+    EXPECT_EQ(result.failedFile, project(c.refused)) << c.what;
+    EXPECT_NE(result.message.find("the link " + std::string(c.refused) + " leads outside the project"),
+              std::string::npos) << result.message;
+    // Refused before anything was written.
+    EXPECT_FALSE(isFileExist(published().c_str()));
+    EXPECT_EQ(leftovers(project()), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PublishSourcesTest,
+    ::testing::Values(SourceCase{"script linked to a system file", "scripts/passwd.lua", "/etc/passwd",
+                                 "scripts/passwd.lua"},
+                      SourceCase{"folder link to elsewhere", "maps/outside", "@outside", "maps/outside"},
+                      SourceCase{"link within the project", "maps/again.level", "../levels/start.level", nullptr}));
+
+TEST_F(PublishFixture, SaveTemporariesAreNotPackedAndNamesDifferingInCaseRefuseNamingBoth)
+{
+    ASSERT_TRUE(ktest::writeFile(project("levels/.start.level-a1B2c3"), "half a level"));
+    ASSERT_TRUE(ktest::writeFile(project("maps/rock.tga.tmpQx81Zp"), "half a map"));
+    ASSERT_TRUE(ktest::writeFile(project("maps/.hidden-notes"), "kept: not a temporary"));
+    ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
+    std::map<std::string, std::string> entities = readPackage(published("game.npk"));
+    EXPECT_EQ(entities.count("levels/.start.level-a1B2c3"), 0u);
+    EXPECT_EQ(entities.count("maps/rock.tga.tmpQx81Zp"), 0u);
+    EXPECT_EQ(entities.count("maps/.hidden-notes"), 1u);
+
+    std::map<std::string, std::string> previous = snapshot(published());
+    ASSERT_TRUE(ktest::writeFile(project("maps/Rock.tga"), "another rock"));
+    EXPECT_FALSE(publish());
+    const KPublishResult& result = m_publisher->getLastResult();
+    EXPECT_EQ(result.failedStep, "mapsPackage");
+    EXPECT_NE(result.message.find("maps/Rock.tga and maps/rock.tga differ only in case"), std::string::npos)
+        << result.message;
+    EXPECT_NE(result.message.find("package names ignore case"), std::string::npos) << result.message;
+    EXPECT_EQ(snapshot(published()), previous);
 }
