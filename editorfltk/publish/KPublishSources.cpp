@@ -1,5 +1,6 @@
 #include "KPublishSources.h"
 
+#include "KSafeFile.h"
 #include "KTools.h"
 
 #include <cctype>
@@ -48,9 +49,9 @@ std::string firstLink(const std::string& workingDirectory, const std::string& re
 
 bool KPublishSources::isSaveTemporary(const std::string& name)
 {
-    size_t dash = name.rfind('-');
-    if (name.size() > 1 && name[0] == '.' && dash != std::string::npos && dash > 1 && isTemporarySuffix(name, dash + 1))
+    if (KSafeFile::isTemporaryName(name.c_str()))
         return true;
+    // The form earlier versions gave them: "<name>.tmpXXXXXX".
     size_t tmp = name.rfind(".tmp");
     return tmp != std::string::npos && tmp > 0 && isTemporarySuffix(name, tmp + 4);
 }

@@ -1,6 +1,6 @@
 // KPublishSources: the files of one project folder that publishing packs. Every file below the
-// folder, hidden ones included, except the temporaries an interrupted save leaves behind (a hidden
-// ".<name>-XXXXXX", or "<name>.tmpXXXXXX"); and nothing that lies outside the project: a symbolic
+// folder, hidden ones included, except the temporaries an interrupted save leaves behind (KSafeFile's
+// hidden ".ksave-XXXXXX", or the "<name>.tmpXXXXXX" of earlier versions); and nothing that lies outside the project: a symbolic
 // link inside the project that leads outside it (a script linked to a system file, a "maps/outside"
 // link to a folder elsewhere) refuses the listing, naming the link. Links within the project are
 // followed. Links that lead nowhere are listed (packing them then fails, naming the file).

@@ -466,12 +466,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PublishFixture, SaveTemporariesAreNotPackedAndNamesDifferingInCaseRefuseNamingBoth)
 {
-    ASSERT_TRUE(ktest::writeFile(project("levels/.start.level-a1B2c3"), "half a level"));
+    ASSERT_TRUE(ktest::writeFile(project("levels/.ksave-a1B2c3"), "half a level"));
     ASSERT_TRUE(ktest::writeFile(project("maps/rock.tga.tmpQx81Zp"), "half a map"));
     ASSERT_TRUE(ktest::writeFile(project("maps/.hidden-notes"), "kept: not a temporary"));
     ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
     std::map<std::string, std::string> entities = readPackage(published("game.npk"));
-    EXPECT_EQ(entities.count("levels/.start.level-a1B2c3"), 0u);
+    EXPECT_EQ(entities.count("levels/.ksave-a1B2c3"), 0u);
     EXPECT_EQ(entities.count("maps/rock.tga.tmpQx81Zp"), 0u);
     EXPECT_EQ(entities.count("maps/.hidden-notes"), 1u);
 
