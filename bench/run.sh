@@ -19,7 +19,7 @@ for program in $(find "$build" -type f -name 'bench_*' -perm -u+x | sort); do
     # GL benches need an X display; without one they run under Xvfb.
     runner=""
     case "$(basename "$program")" in
-        bench_render*|bench_pick|bench_coldstart) [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null && runner='xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"' ;;
+        bench_render*|bench_shadow|bench_pick|bench_coldstart) [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null && runner='xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"' ;;
     esac
     csv=$(eval "$runner" '"$program"' --benchmark_format=csv '"$@"' 2>/dev/null) || { echo "$(basename "$program"): failed"; status=1; continue; }
     # The CSV header names the counters in quotes after the fixed columns; find "ratio" and "goal".

@@ -2,10 +2,8 @@
 // entities of 1,000 triangles each and 8 lights, against the limit of this GL: the same
 // 1,000,000 triangles, already in world space, in one vertex buffer drawn by one simple shader
 // in one call. The ratio is renderer frame time / limit frame time, both measured in the run.
-#include <epoxy/gl.h>
+#include "BenchGLWindow.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Gl_Window.H>
 #include <benchmark/benchmark.h>
 
 #include "KDisplay.h"
@@ -34,14 +32,6 @@ constexpr int ENTITIES = 1000;
 constexpr int GRID = 25;          // 25 × 20 quads = 1,000 triangles per entity
 constexpr int GRID_Y = 20;
 constexpr int FRAMES = 5;
-
-class BenchWindow : public Fl_Gl_Window
-{
-public:
-    BenchWindow() : Fl_Gl_Window(SIZE, SIZE, "render bench") { mode(FL_RGB | FL_DOUBLE | FL_DEPTH); }
-    void draw() override { drawn = true; }
-    bool drawn = false;
-};
 
 // A bumpy grid patch of GRID × GRID_Y quads, 0.8 units wide, in its local xy plane.
 void fillPatch(std::vector<KVector3>* vertices, std::vector<KVector3>* normals, std::vector<unsigned short>* indices)
@@ -74,7 +64,7 @@ KVector3 entityPosition(int i)
 
 struct Bench
 {
-    std::unique_ptr<BenchWindow> window;
+    std::unique_ptr<kbench::GLWindow> window;
     std::unique_ptr<KGLContext> context;
     std::unique_ptr<KScene> scene;
     KMeshRef* meshRef = nullptr;
@@ -92,15 +82,9 @@ struct Bench
 
     bool open()
     {
-        if (!Fl::visual(FL_RGB))
+        window = kbench::GLWindow::open(SIZE, SIZE, "render bench");
+        if (!window)
             return false;
-        window = std::make_unique<BenchWindow>();
-        window->show();
-        for (int i = 0; i < 200 && !window->drawn; ++i)
-            Fl::wait(0.02);
-        if (!window->drawn)
-            return false;
-        window->make_current();
         context = std::make_unique<KGLContext>();
         KEngine::getInstance()->setRenderingContext(context.get());
         buildScene();

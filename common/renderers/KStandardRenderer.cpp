@@ -16,48 +16,6 @@
 #include "KSubMesh.h"
 
 #include <cstdlib>
-#include <vector>
-
-namespace
-{
-// Uploads an RGBA byte image to the bound texture with its whole mip chain, each level the
-// rounded mean of 2 x 2 texels of the one above (what GL's mipmap generation gives for a
-// power-of-two image). Built here rather than by glGenerateMipmap: on a software GL that first
-// generation compiles blit shaders, which cost more than the rest of the editor's start-up.
-void uploadWithMipChain(KRenderingContext* context, const KImage& image)
-{
-    unsigned int width = image.getWidth();
-    unsigned int height = image.getHeight();
-    std::vector<unsigned char> level(static_cast<const unsigned char*>(image.getData()),
-                                     static_cast<const unsigned char*>(image.getData()) + image.getByteSize());
-    context->enableTexture();
-    context->setTextureImage(0, width, height, K_UBYTE, K_TEX_FORMAT_RGBA, level.data());
-    for (unsigned int l = 1; width > 1 || height > 1; ++l)
-    {
-        unsigned int w = width > 1 ? width / 2 : 1;
-        unsigned int h = height > 1 ? height / 2 : 1;
-        std::vector<unsigned char> next((size_t)w * h * 4);
-        for (unsigned int y = 0; y < h; ++y)
-            for (unsigned int x = 0; x < w; ++x)
-            {
-                unsigned int x0 = width > 1 ? 2 * x : x, x1 = width > 1 ? x0 + 1 : x0;
-                unsigned int y0 = height > 1 ? 2 * y : y, y1 = height > 1 ? y0 + 1 : y0;
-                auto texel = [&](unsigned int tx, unsigned int ty, unsigned int c) {
-                    return (unsigned int)level[((size_t)ty * width + tx) * 4 + c];
-                };
-                for (unsigned int c = 0; c < 4; ++c)
-                {
-                    unsigned int sum = texel(x0, y0, c) + texel(x1, y0, c) + texel(x0, y1, c) + texel(x1, y1, c);
-                    next[((size_t)y * w + x) * 4 + c] = (unsigned char)((sum + 2) / 4);
-                }
-            }
-        context->setTextureImage(l, w, h, K_UBYTE, K_TEX_FORMAT_RGBA, next.data());
-        level.swap(next);
-        width = w;
-        height = h;
-    }
-}
-}
 
 KStandardRenderer::KStandardRenderer()
 {
@@ -125,10 +83,13 @@ void KStandardRenderer::createTextures(KRenderingContext* context)
             pixels[i] = (unsigned char)(rand() & 255);
         context->createTexture(&m_randomTexture);
         context->bindTexture(m_randomTexture, 0);
-        context->setTextureFilters(K_TEX_FILTER_LINEAR_MIPMAP_LINEAR, K_TEX_FILTER_LINEAR);
+        // One level, linear, no anisotropy: noise gains nothing from mipmaps, and with them the
+        // cost of a lookup grows with its footprint, which is huge near the plane through a light.
+        context->setTextureFilters(K_TEX_FILTER_LINEAR, K_TEX_FILTER_LINEAR);
         context->setTextureWrapS(K_WRAP_REPEAT);
         context->setTextureWrapT(K_WRAP_REPEAT);
-        uploadWithMipChain(context, image);
+        context->enableTexture();
+        context->setTextureImage(0, 64, 64, K_UBYTE, K_TEX_FORMAT_RGBA, image.getData());
     }
 
     const unsigned char white[4] = {255, 255, 255, 255};

@@ -174,7 +174,9 @@ const char* const LIGHTING_ROUTINES =
     "    if (samples < 2)\n"
     "        samples = 2;\n"
     "    float spread = 100.0 / float(textureSize2D(shadMap, 0).x) + 0.005;\n"
-    "    vec2 cr = c.xy * (500.0 / (shadBlur + 1.0)) * float(samples);\n"
+    // Clamped: the helper pixels of a quad that returned early, or that lie near the plane
+    // through the light, carry huge coordinates, and the lookup's derivatives follow them.
+    "    vec2 cr = clamp(c.xy, 0.0, 1.0) * (500.0 / (shadBlur + 1.0)) * float(samples);\n"
     "    vec2 r = spread * 0.1 * texture2D(RandTexture, cr).xy;\n"
     "    for (int x = 0; x < samples; x++)\n"
     "    {\n"

@@ -45,13 +45,15 @@ void GameProject::newScene()
     light->setRadius(1000.0f);
 }
 
-std::string GameProject::writeBoxMesh(const std::string& name, const KVector3& half, const KVector3& colour)
+std::string GameProject::writeBoxMesh(const std::string& name, const KVector3& half, const KVector3& colour,
+                                      bool glows)
 {
     KMesh* mesh = KMesh::getNew();
     mesh->allocMaterials(1);
     KMaterial* material = mesh->addNewMaterial();
     material->setDiffuse(colour);
-    material->setEmit(colour);
+    if (glows)
+        material->setEmit(colour);
     KSubMesh* subMesh = mesh->allocSubMeshs(1);
     ktest::fillBoxSubMesh(subMesh, half, material, false);
     mesh->updateBoundingBox();
@@ -62,6 +64,11 @@ std::string GameProject::writeBoxMesh(const std::string& name, const KVector3& h
     mesh->destroy();
     EXPECT_TRUE(saved) << file;
     return file;
+}
+
+KOLight* GameProject::light()
+{
+    return m_scene->getLightByName("Light0");
 }
 
 void GameProject::writeScript(const std::string& name, const std::string& text)

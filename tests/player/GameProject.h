@@ -13,6 +13,7 @@
 
 class KOEntity;
 class KOCamera;
+class KOLight;
 class KScene;
 
 class GameProject
@@ -25,9 +26,13 @@ public:
     const std::string& directory() const { return m_directory; }
     std::string path(const std::string& relative) const { return m_directory + "/" + relative; }
 
-    // meshs/<name>: a box of the given half size, one material glowing in colour. Boxes added
-    // with it get its bounding box, as the editor gives an entity its mesh's.
-    std::string writeBoxMesh(const std::string& name, const KVector3& half, const KVector3& colour);
+    // meshs/<name>: a box of the given half size, one material of that diffuse colour, glowing
+    // in it unless glows is false (then only lights show it). Boxes added with it get its
+    // bounding box, as the editor gives an entity its mesh's.
+    std::string writeBoxMesh(const std::string& name, const KVector3& half, const KVector3& colour,
+                             bool glows = true);
+    // The scene's one light, "Light0": a point light at (0, 0, 100) of radius 1000 until changed.
+    KOLight* light();
     // scripts/<name>
     void writeScript(const std::string& name, const std::string& text);
 

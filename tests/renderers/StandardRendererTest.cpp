@@ -99,9 +99,10 @@ TEST_F(StandardRendererTest, AllNineProgramsCompileAndLinkWithEmptyLogs)
     }
 }
 
-// The shadow-jitter texture samples with linear mipmap filtering: it needs every level down to
-// 1 x 1 (an incomplete chain samples as black), each the 2 x 2 mean of the level above.
-TEST_F(StandardRendererTest, RandomTextureHasACompleteMipChainOfMeans)
+// The shadow-jitter texture is one level sampled linearly without anisotropy: noise gains
+// nothing from mipmaps, and with them the lookup's cost followed the size of its footprint,
+// which is enormous near the plane through a spot light (a first frame of over a minute).
+TEST_F(StandardRendererTest, RandomTextureIsOneLinearLevelWithoutAnisotropy)
 {
     ASSERT_NE(m_renderer, nullptr);
     GLuint random = 0;
@@ -116,35 +117,18 @@ TEST_F(StandardRendererTest, RandomTextureHasACompleteMipChainOfMeans)
             random = id;
     }
     ASSERT_NE(random, 0u);
-    GLint minFilter = 0;
+    GLint minFilter = 0, magFilter = 0, secondLevel = -1;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
-
-    std::vector<unsigned char> above(64 * 64 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, above.data());
-    for (GLint level = 1, size = 32; level <= 6; ++level, size /= 2)
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &secondLevel);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+    EXPECT_EQ(secondLevel, 0);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     {
-        SCOPED_TRACE(level);
-        GLint width = 0, height = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
-        ASSERT_EQ(width, size);
-        ASSERT_EQ(height, size);
-        std::vector<unsigned char> pixels((size_t)size * size * 4);
-        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        int worst = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                for (int c = 0; c < 4; ++c)
-                {
-                    auto at = [&](int ax, int ay) { return (int)above[((size_t)ay * size * 2 + ax) * 4 + c]; };
-                    int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
-                                at(2 * x + 1, 2 * y + 1) + 2) / 4;
-                    worst = std::max(worst, std::abs(mean - (int)pixels[((size_t)y * size + x) * 4 + c]));
-                }
-        EXPECT_LE(worst, 1);
-        above.swap(pixels);
+        GLfloat anisotropy = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_EQ(anisotropy, 1.0f);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
