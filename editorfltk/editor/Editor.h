@@ -144,6 +144,12 @@ public:
     bool saveLevel();
     // Title "Korvane - <project> - <level name>[suffix]"; null suffix for none.
     void updateTitle(const char* suffix);
+    // True when the level holds changes its file does not: set by every recorded change (a
+    // snapshot, undo, redo, a recovered level), cleared by a successful saveLevel, loadLevel,
+    // newLevel, newProject and openProject. Closing or replacing the level asks first then.
+    bool hasUnsavedChanges() const { return m_unsavedChanges; }
+    // Marks the level changed since its last save; the title shows " *" when it has a file.
+    void markUnsavedChanges();
     // Switches to a registered renderer; an unknown or empty name keeps the current one.
     void setRendererByName(const char* name);
     // Replaces the game plugin by the current project's "Game.so" (Game plugins).
@@ -397,6 +403,7 @@ private:
     std::string m_levelFile;
     std::string m_title = "Korvane Editor";
     bool m_titleChanged = false;
+    bool m_unsavedChanges = false;
 
     // Undo ring.
     bool m_changedSinceSnapshot = false;

@@ -114,6 +114,13 @@ void Editor::updateTitle(const char* suffix)
     setTitleText("Korvane - " + m_projectFile + " - " + getLevelName() + (suffix ? suffix : ""));
 }
 
+void Editor::markUnsavedChanges()
+{
+    m_unsavedChanges = true;
+    if (!m_levelFile.empty())
+        updateTitle(" *");
+}
+
 bool Editor::newProject(const char* path)
 {
     EditorWindowState* state = EditorWindowState::getInstance();
@@ -205,6 +212,7 @@ void Editor::newLevel()
     m_level->clear();
     m_level->addNewScene()->setName("Scene-1");
     m_levelFile.clear();
+    m_unsavedChanges = false;
     updateTitle(nullptr);
 }
 
@@ -220,6 +228,7 @@ bool Editor::loadLevel(const char* path)
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
     resetUndo();
+    m_unsavedChanges = false;
     updateTitle(nullptr);
     return true;
 }
@@ -252,6 +261,7 @@ bool Editor::saveLevel()
         KLOG(K_LOG_WARNING, "Editor::saveLevel", SOURCE, "Could not write the project file %s: %s",
              m_projectFile.c_str(), std::strerror(errno));
 
+    m_unsavedChanges = false;
     updateTitle(nullptr);
     return true;
 }

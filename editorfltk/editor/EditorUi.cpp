@@ -20,3 +20,15 @@ bool EditorUi::ask(const std::string& question)
     KLog::log(K_LOG_INFO, "EditorUi::ask", "editorfltk/editor/EditorUi", __LINE__);
     return false;
 }
+
+EditorUi::SaveChoice EditorUi::askSaveChanges(const std::string& question)
+{
+    KLOG(K_LOG_INFO, "EditorUi::askSaveChanges", "editorfltk/editor/EditorUi", "%s", question.c_str());
+    return SaveChoice::Cancel;
+}
+
+EditorUi::RecoverChoice EditorUi::askRecover(const std::string& question)
+{
+    KLOG(K_LOG_INFO, "EditorUi::askRecover", "editorfltk/editor/EditorUi", "%s", question.c_str());
+    return RecoverChoice::Later;
+}

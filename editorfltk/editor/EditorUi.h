@@ -2,7 +2,8 @@
 // window's title, redrawing and making current the viewport, and rebuilding the scene tree.
 // The core never talks to widgets directly; the main window implements this interface and hands
 // it to Editor::setUi. The base class is complete on its own: it logs alerts and messages,
-// answers every question with "no" and ignores the window requests (tests replace it).
+// answers every question with "no" (or the answer that changes nothing) and ignores the window
+// requests (tests replace it).
 //
 // Ownership: whoever calls Editor::setUi keeps the object and must outlive the editor's use of it.
 #pragma once
@@ -20,6 +21,28 @@ public:
     virtual void message(const std::string& text);
     // A yes/no question; true for yes.
     virtual bool ask(const std::string& question);
+
+    // The answers of the unsaved-changes question.
+    enum class SaveChoice
+    {
+        Save,
+        DontSave,
+        Cancel
+    };
+    // "Save changes to ...?" with the buttons Save (the default, Enter), Don't Save and Cancel;
+    // closing the box or Escape is Cancel. The base class logs the question and answers Cancel.
+    virtual SaveChoice askSaveChanges(const std::string& question);
+
+    // The answers of the crash-recovery question; Later keeps the changes for the next start.
+    enum class RecoverChoice
+    {
+        Recover,
+        Discard,
+        Later
+    };
+    // "Recover the unsaved changes of ...?" with Recover (the default, Enter) and Discard; closing
+    // the box or Escape is Later. The base class logs the question and answers Later.
+    virtual RecoverChoice askRecover(const std::string& question);
 
     // Copies the editor's title to the main window.
     virtual void setTitle(const std::string& title) {}

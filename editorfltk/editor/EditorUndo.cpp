@@ -44,9 +44,7 @@ bool Editor::saveSnapshot()
         m_undoCount = (int)m_undoRingSize;
     m_redoLimit = m_undoCount;
     m_changedSinceSnapshot = true;
-
-    if (!m_levelFile.empty())
-        updateTitle(" *");
+    markUnsavedChanges();
     return true;
 }
 
@@ -75,6 +73,7 @@ void Editor::undo()
     m_selection.clear();
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
+    markUnsavedChanges();
 }
 
 void Editor::redo()
@@ -90,4 +89,5 @@ void Editor::redo()
     m_selection.clear();
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
+    markUnsavedChanges();
 }

@@ -35,10 +35,30 @@ const char* const IMPORT_FILTER = "All meshes (OBJ, COLLADA, 3DS, B3D, glTF, FBX
                                   "PLY\t*.ply";
 }
 
+bool ask_to_save_changes()
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor || !editor->hasUnsavedChanges())
+        return true;
+    const std::string& level = editor->getLevelFile();
+    std::string question =
+        level.empty() ? std::string("Save changes to the new level?") : "Save changes to \"" + level + "\"?";
+    switch (CallbackContext::ui()->askSaveChanges(question))
+    {
+    case EditorUi::SaveChoice::Save:
+        // A cancelled chooser or a failed save (alerted) keeps the changes and the level.
+        return save_level(false);
+    case EditorUi::SaveChoice::DontSave:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void new_project_callback(Fl_Widget*, void*)
 {
     Editor* editor = CallbackContext::editor();
-    if (!editor)
+    if (!editor || !ask_to_save_changes())
         return;
     EditorWindow* window = EditorWindow::getInstance();
     std::string path = CallbackContext::ui()->chooseFile("Select project file", "*.kproj", std::string(), true);
@@ -61,7 +81,7 @@ void new_project_callback(Fl_Widget*, void*)
 void new_level_callback(Fl_Widget*, void*)
 {
     Editor* editor = CallbackContext::editor();
-    if (!editor)
+    if (!editor || !ask_to_save_changes())
         return;
     EditorWindow::getInstance()->levelFile.clear();
     editor->newLevel();
@@ -76,8 +96,14 @@ void open_project_callback(Fl_Widget*, void*)
         return;
     EditorWindow* window = EditorWindow::getInstance();
     DialogUi* ui = CallbackContext::ui();
-    if (window->isProjectOpen() &&
-        !ui->ask("You need to close the current project. Do you want to proceed?"))
+    // Unsaved changes are settled first; otherwise closing an open project is confirmed.
+    if (editor->hasUnsavedChanges())
+    {
+        if (!ask_to_save_changes())
+            return;
+    }
+    else if (window->isProjectOpen() &&
+             !ui->ask("You need to close the current project. Do you want to proceed?"))
         return;
 
     const char* home = std::getenv("HOME");
@@ -102,7 +128,7 @@ void open_project_callback(Fl_Widget*, void*)
 void open_level_callback(Fl_Widget*, void*)
 {
     Editor* editor = CallbackContext::editor();
-    if (!editor)
+    if (!editor || !ask_to_save_changes())
         return;
     EditorWindow* window = EditorWindow::getInstance();
     std::string path = CallbackContext::ui()->chooseFile("Open level", "*.level", window->projectDirectory, false);
@@ -182,6 +208,13 @@ void save_level_callback(Fl_Widget*, void* data)
 
 void quit_callback(Fl_Widget*, void*)
 {
+    Editor* editor = CallbackContext::editor();
+    if (editor && editor->hasUnsavedChanges())
+    {
+        if (ask_to_save_changes())
+            std::exit(0);
+        return;
+    }
     if (CallbackContext::ui()->ask("Do you really want to exit?"))
         std::exit(0);
 }

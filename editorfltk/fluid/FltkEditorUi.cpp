@@ -25,6 +25,34 @@ bool FltkEditorUi::ask(const std::string& question)
     return fl_choice("%s", "No", "Yes", nullptr, question.c_str()) == 1;
 }
 
+EditorUi::SaveChoice FltkEditorUi::askSaveChanges(const std::string& question)
+{
+    // fl_choice's second button is its Enter button; the close box and Escape answer 0.
+    switch (fl_choice("%s", "Cancel", "Save", "Don't Save", question.c_str()))
+    {
+    case 1:
+        return SaveChoice::Save;
+    case 2:
+        return SaveChoice::DontSave;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
+EditorUi::RecoverChoice FltkEditorUi::askRecover(const std::string& question)
+{
+    // No first button: only the close box and Escape answer 0.
+    switch (fl_choice("%s", nullptr, "Recover", "Discard", question.c_str()))
+    {
+    case 1:
+        return RecoverChoice::Recover;
+    case 2:
+        return RecoverChoice::Discard;
+    default:
+        return RecoverChoice::Later;
+    }
+}
+
 std::string FltkEditorUi::chooseFile(const std::string& title, const std::string& filter,
                                      const std::string& directory, bool save)
 {

@@ -17,6 +17,10 @@ public:
     void message(const std::string& text) override;
     // Buttons "Yes" and "No"; the close box and Escape answer No.
     bool ask(const std::string& question) override;
+    // Buttons "Don't Save", "Save" (the Enter button) and "Cancel" (the close box and Escape).
+    SaveChoice askSaveChanges(const std::string& question) override;
+    // Buttons "Discard" and "Recover" (the Enter button); the close box and Escape answer Later.
+    RecoverChoice askRecover(const std::string& question) override;
     std::string chooseFile(const std::string& title, const std::string& filter, const std::string& directory,
                            bool save) override;
 

@@ -18,8 +18,17 @@ void open_level_callback(Fl_Widget* widget, void* data);
 void import_mesh_callback(Fl_Widget* widget, void* data);
 // data 0: "Save level" (asks only for a level never saved); 1: "Save level as..." (always asks).
 void save_level_callback(Fl_Widget* widget, void* data);
-// Asks "Do you really want to exit?"; Yes ends the process at once with status 0.
+// With unsaved changes: ask_to_save_changes, and the process ends (status 0) when it allows.
+// Without: asks "Do you really want to exit?"; Yes ends the process at once with status 0.
+// New Project, New Level, Open Project and Open Level ask ask_to_save_changes first too (Open
+// Project without unsaved changes keeps its question about closing the open project).
 void quit_callback(Fl_Widget* widget, void* data);
+
+// Before the level is closed or replaced: true (nothing asked) when it has no unsaved changes.
+// Otherwise asks "Save changes to "<level file>"?" ("... to the new level?" for a level never
+// saved): Save saves like "Save level" and is true only when that save succeeded, Don't Save is
+// true, Cancel (and closing the box) false.
+bool ask_to_save_changes();
 
 // The save of save_level_callback. True when the level was written; false when the chooser was
 // cancelled or the write failed (the core alerts then). The level path is only replaced by a
@@ -71,5 +80,5 @@ void transform_mode_callback(Fl_Widget* widget, void* data);
 void rotation_speed_callback(Fl_Widget* widget, void* data);
 void translation_speed_callback(Fl_Widget* widget, void* data);
 void about_callback(Fl_Widget* widget, void* data);
-// The main window's close box and Escape: the Quit question.
+// The main window's close box: as Quit. Escape, which FLTK sends here too, does nothing.
 void main_window_close_callback(Fl_Widget* widget, void* data);

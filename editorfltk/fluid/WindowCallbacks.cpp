@@ -56,5 +56,8 @@ void about_callback(Fl_Widget*, void*)
 
 void main_window_close_callback(Fl_Widget* widget, void* data)
 {
+    // FLTK sends Escape to the window's callback as a shortcut: it must not close the editor.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
     quit_callback(widget, data);
 }

@@ -437,19 +437,17 @@ TEST_F(MainWindowTest, SpeedFieldsApplyTheirValueOverTenOnlyOnEnter)
     w()->translationSpeedInput->value(1);
 }
 
-TEST_F(MainWindowTest, CloseBoxEscapeAndQuitAskTheQuitQuestion)
+TEST_F(MainWindowTest, CloseBoxAndQuitAskTheQuitQuestionEscapeNothing)
 {
     ui()->answers = {false, false, false};
-    window()->do_callback();
+    Fl::handle(FL_CLOSE, window());
     quit_callback(nullptr, nullptr);
     Fl::e_keysym = FL_Escape;
     Fl::e_text = const_cast<char*>("\033");
     Fl::e_length = 1;
     Fl::e_state = 0;
     Fl::handle(FL_KEYBOARD, window());
-    ASSERT_EQ(ui()->questions.size(), 3u);
-    for (const std::string& question : ui()->questions)
-        EXPECT_EQ(question, "Do you really want to exit?");
+    EXPECT_EQ(ui()->questions, std::vector<std::string>(2, "Do you really want to exit?"));
     EXPECT_TRUE(window()->shown());
 }
 

@@ -37,6 +37,26 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Answers front first, the question recorded with the others; an empty queue answers Cancel.
+    SaveChoice askSaveChanges(const std::string& question) override
+    {
+        questions.push_back(question);
+        if (saveChoices.empty())
+            return SaveChoice::Cancel;
+        SaveChoice choice = saveChoices.front();
+        saveChoices.pop_front();
+        return choice;
+    }
+    // Answers front first, the question recorded with the others; an empty queue answers Later.
+    RecoverChoice askRecover(const std::string& question) override
+    {
+        questions.push_back(question);
+        if (recoverChoices.empty())
+            return RecoverChoice::Later;
+        RecoverChoice choice = recoverChoices.front();
+        recoverChoices.pop_front();
+        return choice;
+    }
     // Paths front first; an empty queue cancels (empty path).
     std::string chooseFile(const std::string& title, const std::string& filter, const std::string& directory,
                            bool save) override
@@ -69,6 +89,8 @@ public:
     void clear()
     {
         answers.clear();
+        saveChoices.clear();
+        recoverChoices.clear();
         chosenPaths.clear();
         alerts.clear();
         messages.clear();
@@ -77,6 +99,8 @@ public:
     }
 
     std::deque<bool> answers;
+    std::deque<SaveChoice> saveChoices;
+    std::deque<RecoverChoice> recoverChoices;
     std::deque<std::string> chosenPaths;
 
     std::vector<std::string> alerts;
