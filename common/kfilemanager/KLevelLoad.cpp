@@ -31,6 +31,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,10 +118,22 @@ private:
         for (pugi::xml_node n = node.child("Text"); n; n = n.next_sibling("Text"))
             readText(n, scene);
 
+        // The first object of each name, as getObjectByName finds it, without a search per link.
+        std::unordered_map<std::string_view, KObject3d*> byName;
+        if (!m_pending.empty())
+        {
+            byName.reserve(scene->getObjectsNumber());
+            for (unsigned int i = 0; i < scene->getObjectsNumber(); i++)
+            {
+                KObject3d* object = scene->getObjectByIndex(i);
+                byName.emplace(std::string_view(object->getName()), object);
+            }
+        }
         for (const auto& link : m_pending)
         {
-            if (KObject3d* parent = scene->getObjectByName(link.second.c_str()))
-                link.first->linkTo(parent);
+            auto parent = byName.find(std::string_view(link.second));
+            if (parent != byName.end())
+                link.first->linkTo(parent->second);
         }
         m_pending.clear();
     }

@@ -377,8 +377,9 @@ private:
     void scaleDrag();
     // Window coordinates of a point with y measured from the top.
     KVector2 projectToScreen(const KVector3& point) const;
-    // True when an ancestor of object is selected too (it moves with that ancestor).
-    bool followsSelectedAncestor(const KObject3d* object) const;
+    // The selected objects, in selection order, that have no selected ancestor (the others move
+    // with that ancestor); linear in the selection and the ancestors it reaches.
+    std::vector<KObject3d*> selectionWithoutFollowers() const;
     // Sets the local position that puts object at this world position (nothing for NaN).
     void setWorldPosition(KObject3d* object, const KVector3& position);
     // Both faces as lines, or filled again (EditorView.cpp).

@@ -13,6 +13,7 @@
 #include "KScene.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace
 {
@@ -27,12 +28,23 @@ void setTransformFromMatrix(KObject3d* object, const KMatrix4x4& matrix)
     object->updateMatrix();
 }
 
-unsigned int depthOf(const KObject3d* object)
+// Depth (0 for a root) of each listed object, each ancestor counted once however many listed
+// objects share it, so a long chain costs its length and not its length squared.
+std::unordered_map<const KObject3d*, unsigned int> depthsOf(const std::vector<KObject3d*>& objects)
 {
-    unsigned int depth = 0;
-    for (const KObject3d* parent = object->getParent(); parent; parent = parent->getParent())
-        depth++;
-    return depth;
+    std::unordered_map<const KObject3d*, unsigned int> depths;
+    std::vector<const KObject3d*> chain;
+    for (const KObject3d* object : objects)
+    {
+        chain.clear();
+        const KObject3d* o = object;
+        for (; o && depths.find(o) == depths.end(); o = o->getParent())
+            chain.push_back(o);
+        unsigned int depth = o ? depths[o] + 1 : 0;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth)
+            depths[*it] = depth;
+    }
+    return depths;
 }
 
 const char* nameBaseOf(int type)
@@ -219,11 +231,11 @@ void Editor::deleteSelection()
     }
     // Deepest first: each object is deleted while its selected ancestors still hold it in place.
     std::vector<KObject3d*> order = m_selection;
+    std::unordered_map<const KObject3d*, unsigned int> depths = depthsOf(order);
     std::stable_sort(order.begin(), order.end(),
-                     [](const KObject3d* a, const KObject3d* b) { return depthOf(a) > depthOf(b); });
+                     [&depths](const KObject3d* a, const KObject3d* b) { return depths[a] > depths[b]; });
     m_selection.clear();
-    for (KObject3d* object : order)
-        scene->deleteObject(object);
+    scene->deleteObjects(order);
 }
 
 void Editor::linkObjects(KObject3d* parent, KObject3d* child)

@@ -42,8 +42,10 @@ void Editor::selectAll()
     m_selection.clear();
     if (!scene || selected == scene->getObjectsNumber())
         return;
+    // Every object once, appended directly: toggling each would search the growing selection.
+    m_selection.reserve(scene->getObjectsNumber());
     for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
-        toggleSelection(scene->getObjectByIndex(i));
+        m_selection.push_back(scene->getObjectByIndex(i));
 }
 
 void Editor::getMouseRay(KVector3* start, KVector3* end) const

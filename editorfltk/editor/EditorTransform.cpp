@@ -15,6 +15,7 @@
 #include "KScene.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace
 {
@@ -170,12 +171,29 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
     return result;
 }
 
-bool Editor::followsSelectedAncestor(const KObject3d* object) const
+std::vector<KObject3d*> Editor::selectionWithoutFollowers() const
 {
-    for (const KObject3d* other : m_selection)
-        if (other != object && object->hasAncestor(other))
-            return true;
-    return false;
+    // Per object reached: whether it or one of its ancestors is selected, each object settled
+    // once however many selected descendants share it.
+    std::unordered_map<const KObject3d*, bool> selectedAbove;
+    selectedAbove.reserve(m_selection.size() * 2);
+    for (const KObject3d* object : m_selection)
+        selectedAbove[object] = true;
+    std::vector<const KObject3d*> chain;
+    std::vector<KObject3d*> roots;
+    for (KObject3d* object : m_selection)
+    {
+        chain.clear();
+        const KObject3d* o = object->getParent();
+        for (; o && selectedAbove.find(o) == selectedAbove.end(); o = o->getParent())
+            chain.push_back(o);
+        bool above = o && selectedAbove[o];
+        for (const KObject3d* c : chain)
+            selectedAbove[c] = above;
+        if (!above)
+            roots.push_back(object);
+    }
+    return roots;
 }
 
 void Editor::setWorldPosition(KObject3d* object, const KVector3& position)
@@ -237,10 +255,8 @@ void Editor::translateDrag()
     if (!isFinite(delta))
         return;
 
-    for (KObject3d* object : m_selection)
+    for (KObject3d* object : selectionWithoutFollowers())
     {
-        if (followsSelectedAncestor(object))
-            continue;
         setWorldPosition(object, object->getTransformedPosition() + delta);
         object->updateMatrix();
     }
@@ -265,10 +281,8 @@ void Editor::rotateDrag()
     if (!std::isfinite(angle) || angle == 0.0f)
         return;
 
-    for (KObject3d* object : m_selection)
+    for (KObject3d* object : selectionWithoutFollowers())
     {
-        if (followsSelectedAncestor(object))
-            continue;
         KVector3 offset = object->getTransformedPosition() - m_selectionCenter;
         offset.rotateAxis(angle, axis);
         setWorldPosition(object, m_selectionCenter + offset);
@@ -298,10 +312,8 @@ void Editor::scaleDrag()
         float f = 1.0f + (n.x * mouse->dx + n.y * mouse->dy) * 0.01f;
         if (!std::isfinite(f))
             return;
-        for (KObject3d* object : m_selection)
+        for (KObject3d* object : selectionWithoutFollowers())
         {
-            if (followsSelectedAncestor(object))
-                continue;
             KVector3 position = object->getTransformedPosition();
             setWorldPosition(object, m_selectionCenter + (position - m_selectionCenter) * f);
             KVector3 scale = object->getScale() * f;

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 namespace
 {
@@ -425,6 +426,10 @@ void Editor::drawEditorView(KScene* scene)
     if (!scene || !render)
         return;
     LineBatch* batch = LineBatch::getInstance();
+    // One look-up per drawn object: searching the selection list for each would make a frame
+    // with everything selected quadratic.
+    const std::unordered_set<const KObject3d*> selection(m_selection.begin(), m_selection.end());
+    auto isSelected = [&selection](const KObject3d* object) { return selection.count(object) != 0; };
 
     render->enableDepthTest();
     render->clear(K_DEPTH_BUFFER);

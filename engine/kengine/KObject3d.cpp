@@ -1,6 +1,7 @@
 #include "KObject3d.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "KBehavior.h"
 
@@ -135,7 +136,9 @@ bool KObject3d::hasAncestor(const KObject3d* object) const
 
 bool KObject3d::linkTo(KObject3d* parent)
 {
-    if (!parent || parent == this || parent->hasAncestor(this))
+    // Without children this object cannot be an ancestor of parent: the walk up parent's chain
+    // (as long as the chain) is needed only when a cycle is possible.
+    if (!parent || parent == this || (!m_childs.empty() && parent->hasAncestor(this)))
         return false;
     if (parent == m_parent)
         return true;
@@ -155,9 +158,10 @@ void KObject3d::unLink()
 
 void KObject3d::removeChild(KObject3d* child)
 {
-    auto it = std::find(m_childs.begin(), m_childs.end(), child);
-    if (it != m_childs.end())
-        m_childs.erase(it);
+    // From the back: children unlinked last-first (a parent being deleted) cost no shifting.
+    auto it = std::find(m_childs.rbegin(), m_childs.rend(), child);
+    if (it != m_childs.rend())
+        m_childs.erase(std::next(it).base());
 }
 
 KObject3d* KObject3d::getChild(unsigned int id) const

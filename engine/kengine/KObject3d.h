@@ -158,6 +158,12 @@ public:
     const char* getUnresolvedBehavior(unsigned int id) const;
     void clearUnresolvedBehaviors() { m_unresolvedBehaviors.clear(); }
 
+    // Scratch value for linear walks of a hierarchy (the scene's matrix pass, the editor's tree
+    // and depth walks): the walker sets it on the objects it visits and reads it back in the same
+    // walk; it means nothing between walks.
+    unsigned int getWalkMark() const { return m_walkMark; }
+    void setWalkMark(unsigned int mark) { m_walkMark = mark; }
+
 protected:
     KString m_name;
     bool m_isActive = true;
@@ -175,4 +181,5 @@ private:
     std::vector<KObject3d*> m_childs;
     std::vector<KBehavior*> m_behaviors;
     std::vector<std::string> m_unresolvedBehaviors;
+    unsigned int m_walkMark = 0;
 };

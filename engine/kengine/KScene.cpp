@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -41,16 +42,6 @@ void setTransformFromMatrix(KObject3d* object, const KMatrix4x4& matrix)
                               matrix.getRotatedVector3(KVector3(0.0f, 0.0f, 1.0f)).getLength()));
 }
 
-// The world matrix from the local transforms up the parent chain, not from the stored (possibly
-// stale) matrices.
-KMatrix4x4 computeWorldMatrix(const KObject3d* object)
-{
-    KMatrix4x4 matrix = object->computeLocalMatrix();
-    for (const KObject3d* parent = object->getParent(); parent; parent = parent->getParent())
-        matrix = parent->computeLocalMatrix() * matrix;
-    return matrix;
-}
-
 template <class T> T* findByName(const std::vector<T*>& list, const char* name)
 {
     if (!name)
@@ -64,13 +55,6 @@ template <class T> T* findByName(const std::vector<T*>& list, const char* name)
 template <class T> T* atIndex(const std::vector<T*>& list, unsigned int index)
 {
     return index < list.size() ? list[index] : nullptr;
-}
-
-template <class T> void eraseFrom(std::vector<T*>* list, const KObject3d* object)
-{
-    auto found = std::find(list->begin(), list->end(), object);
-    if (found != list->end())
-        list->erase(found);
 }
 
 bool samePose(const KVector3& p1, const KQuaternion& r1, const KVector3& p2, const KQuaternion& r2)
@@ -129,47 +113,105 @@ KOEntity* KScene::addNewEntity(const KOEntity& entity) { return appendObject(new
 KOSound* KScene::addNewSound(const KOSound& sound) { return appendObject(new KOSound(sound), &m_sounds); }
 KOText* KScene::addNewText(const KOText& text) { return appendObject(new KOText(text), &m_texts); }
 
-void KScene::removeFromLists(KObject3d* object)
-{
-    eraseFrom(&m_objects, object);
-    eraseFrom(&m_cameras, object);
-    eraseFrom(&m_lights, object);
-    eraseFrom(&m_entities, object);
-    eraseFrom(&m_sounds, object);
-    eraseFrom(&m_texts, object);
-}
-
 void KScene::deleteObject(KObject3d* object)
 {
-    if (!object || !getObjectIndex(object, nullptr))
+    if (object)
+        deleteObjects(std::vector<KObject3d*>{object});
+}
+
+void KScene::deleteObjects(const std::vector<KObject3d*>& objects)
+{
+    // Marks: every object of the scene "kept", then the listed ones of the scene "doomed"; one
+    // pass over the lists removes them all, however many there are.
+    const unsigned int kept = nextWalkMarks();
+    const unsigned int doomed = kept + 1;
+    for (KObject3d* object : m_objects)
+        object->setWalkMark(kept);
+    std::vector<KObject3d*> order;
+    order.reserve(objects.size());
+    for (KObject3d* object : objects)
+        if (object && object->getWalkMark() == kept)
+        {
+            object->setWalkMark(doomed);
+            order.push_back(object);
+        }
+    if (order.empty())
         return;
 
-    while (object->getChildsNumber() > 0)
+    // Constraints of the other entities held by a doomed entity, looked up while every name is
+    // still there.
+    KPhysicsContext* physics = KEngine::getInstance()->getPhysicsContext();
+    for (KOEntity* entity : m_entities)
     {
-        KObject3d* child = object->getChild(0);
-        KMatrix4x4 world = computeWorldMatrix(child);
-        child->unLink();
-        setTransformFromMatrix(child, world);
-        child->updateMatrix();
+        KPhysicsProperties* properties = entity->getPhysicsProperties();
+        KPhysicsConstraint* constraint = properties ? properties->getConstraint() : nullptr;
+        if (entity->getWalkMark() == doomed || !constraint || !constraint->getConstraintId())
+            continue;
+        KObject3d* parent = getObjectByName(constraint->getParentName());
+        if (!parent || parent->getWalkMark() != doomed)
+            continue;
+        if (physics)
+            physics->deleteConstraint(constraint->getConstraintIdPointer());
+        constraint->setConstraintId(0);
     }
 
-    if (object->getType() == K_OBJECT3D_ENTITY)
+    // The world matrices of the children that lose their parent, from the local transforms up
+    // their chains (not the possibly stale stored matrices), all taken before any link changes;
+    // each ancestor's matrix is computed once however many children share it.
+    std::unordered_map<const KObject3d*, KMatrix4x4> worlds;
+    std::vector<const KObject3d*> climb;
+    for (KObject3d* object : order)
+        for (unsigned int i = 0; i < object->getChildsNumber(); i++)
+        {
+            climb.clear();
+            const KObject3d* o = object->getChild(i);
+            for (; o && worlds.find(o) == worlds.end(); o = o->getParent())
+                climb.push_back(o);
+            KMatrix4x4 world = o ? worlds[o] : KMatrix4x4();
+            for (auto it = climb.rbegin(); it != climb.rend(); ++it)
+            {
+                world = (*it)->getParent() ? world * (*it)->computeLocalMatrix() : (*it)->computeLocalMatrix();
+                worlds[*it] = world;
+            }
+        }
+
+    for (KObject3d* object : order)
     {
-        KOEntity* entity = static_cast<KOEntity*>(object);
-        deleteConstraintsOnParent(entity);
-        deleteEntityPhysics(entity);
-        m_physicsPoses.erase(entity);
-    }
-    else if (object->getType() == K_OBJECT3D_CAMERA)
-    {
-        auto found = std::find(m_cameras.begin(), m_cameras.end(), object);
-        unsigned int index = (unsigned int)(found - m_cameras.begin());
-        if (index < m_currentCamera)
-            m_currentCamera--;
+        while (object->getChildsNumber() > 0)
+        {
+            KObject3d* child = object->getChild(object->getChildsNumber() - 1);
+            child->unLink();
+            setTransformFromMatrix(child, worlds[child]);
+            child->updateMatrix();
+        }
+        object->unLink();
+        if (object->getType() == K_OBJECT3D_ENTITY)
+        {
+            KOEntity* entity = static_cast<KOEntity*>(object);
+            deleteEntityPhysics(entity);
+            m_physicsPoses.erase(entity);
+        }
     }
 
-    removeFromLists(object);
-    delete object;
+    unsigned int camerasBefore = 0;
+    for (unsigned int i = 0; i < m_currentCamera && i < m_cameras.size(); i++)
+        if (m_cameras[i]->getWalkMark() == doomed)
+            camerasBefore++;
+    m_currentCamera -= camerasBefore;
+
+    auto removeDoomed = [doomed](auto* list) {
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [doomed](const KObject3d* o) { return o->getWalkMark() == doomed; }),
+                    list->end());
+    };
+    removeDoomed(&m_objects);
+    removeDoomed(&m_cameras);
+    removeDoomed(&m_lights);
+    removeDoomed(&m_entities);
+    removeDoomed(&m_sounds);
+    removeDoomed(&m_texts);
+    for (KObject3d* object : order)
+        delete object;
 }
 
 void KScene::clearObjects()
@@ -233,22 +275,47 @@ bool KScene::setCurrentCamera(const KOCamera* camera)
 
 // Matrices, drawing, objects' frame step
 
-void KScene::updateMatrixRecursive(KObject3d* object, std::vector<char>* done)
+unsigned int KScene::nextWalkMarks()
 {
-    unsigned int index = 0;
-    if (!getObjectIndex(object, &index) || (*done)[index])
-        return;
-    if (KObject3d* parent = object->getParent())
-        updateMatrixRecursive(parent, done);
-    object->updateMatrix();
-    (*done)[index] = 1;
+    // Two marks per walk, shared by every scene: "in this scene, not visited" and "visited".
+    // Marks left by older walks (on this or another scene's objects) never equal new ones until
+    // the counter wraps, and then every object of this scene is reset first.
+    static unsigned int counter = 0;
+    counter += 2;
+    if (counter < 2)
+    {
+        counter = 2;
+        for (KObject3d* object : m_objects)
+            object->setWalkMark(0);
+    }
+    return counter;
 }
 
 void KScene::updateObjectsMatrices()
 {
-    std::vector<char> done(m_objects.size(), 0);
+    const unsigned int pending = nextWalkMarks();
+    const unsigned int done = pending + 1;
     for (KObject3d* object : m_objects)
-        updateMatrixRecursive(object, &done);
+        object->setWalkMark(pending);
+
+    // Each object's not yet updated ancestors of this scene are updated first, top down; every
+    // object is updated once, so the pass is linear however deep the hierarchy. A parent that is
+    // not in the scene is used as it is.
+    std::vector<KObject3d*>& chain = m_walkStack;
+    for (KObject3d* object : m_objects)
+    {
+        if (object->getWalkMark() != pending)
+            continue;
+        chain.clear();
+        for (KObject3d* o = object; o && o->getWalkMark() == pending; o = o->getParent())
+            chain.push_back(o);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        {
+            (*it)->updateMatrix();
+            (*it)->setWalkMark(done);
+        }
+    }
+    chain.clear();
 }
 
 void KScene::draw(KOCamera* camera)

@@ -83,6 +83,9 @@ public:
     // constraint are deleted, and so are the constraints of other entities whose parent it was.
     // Does nothing for null or an object of another scene.
     void deleteObject(KObject3d* object);
+    // deleteObject of each listed object in that order (nulls and objects of other scenes are
+    // skipped), in time linear in the scene's size however many are listed.
+    void deleteObjects(const std::vector<KObject3d*>& objects);
     // Frees every object.
     void clearObjects();
 
@@ -178,8 +181,8 @@ public:
 
 private:
     template <class T> T* appendObject(T* object, std::vector<T*>* list);
-    void removeFromLists(KObject3d* object);
-    void updateMatrixRecursive(KObject3d* object, std::vector<char>* done);
+    // A fresh pair of walk marks (see KObject3d::setWalkMark): the returned value and one more.
+    unsigned int nextWalkMarks();
     void deleteEntityPhysics(KOEntity* entity);
     void deleteConstraintsOnParent(KOEntity* parent);
     void syncPhysicsBefore();
@@ -197,6 +200,8 @@ private:
     std::vector<KOSound*> m_sounds;
     std::vector<KOText*> m_texts;
     unsigned int m_currentCamera = 0;
+    // Scratch list of the matrix pass, kept to spare an allocation per frame.
+    std::vector<KObject3d*> m_walkStack;
 
     bool m_isRunning = false;
     bool m_isUpdating = false;

@@ -175,6 +175,46 @@ TEST_F(SceneTest, MatricesAreUpdatedParentsFirstWhateverTheOrder)
     expectNear(child->getTransformedPosition(), KVector3(100, 5, 1));
 }
 
+TEST_F(SceneTest, DeepChainsUpdateAndDeleteInOnePass)
+{
+    // 50,000 levels, listed deepest first so that every walk must climb the whole chain; a walk
+    // recursing per level or searching the list per object would not finish in time here.
+    const unsigned int depth = 50000;
+    std::vector<KObject3d*> chain;
+    for (unsigned int i = 0; i < depth; i++)
+    {
+        chain.push_back(m_scene.addNewLight());
+        chain.back()->setPosition(KVector3(0, 0, 1));
+    }
+    for (unsigned int i = 0; i + 1 < depth; i++)
+        ASSERT_TRUE(chain[i]->linkTo(chain[i + 1]));
+    EXPECT_FALSE(chain[depth - 1]->linkTo(chain[0])) << "a cycle is still refused";
+
+    // A parent of another scene is used as it stands.
+    KScene other;
+    KOLight* outside = other.addNewLight();
+    outside->setPosition(KVector3(7, 0, 0));
+    outside->updateMatrix();
+    chain[depth - 1]->linkTo(outside);
+
+    m_scene.updateObjectsMatrices();
+    expectNear(chain[0]->getTransformedPosition(), KVector3(7, 0, (float)depth));
+    expectNear(chain[depth / 2]->getTransformedPosition(), KVector3(7, 0, (float)(depth - depth / 2)));
+
+    // Every other level goes at once; the survivors keep their place in the world.
+    std::vector<KObject3d*> doomed;
+    for (unsigned int i = 1; i < depth; i += 2)
+        doomed.push_back(chain[i]);
+    doomed.push_back(outside); // not of this scene: skipped
+    m_scene.deleteObjects(doomed);
+    EXPECT_EQ(m_scene.getObjectsNumber(), depth / 2);
+    EXPECT_EQ(m_scene.getLightsNumber(), depth / 2);
+    EXPECT_EQ(other.getObjectsNumber(), 1u);
+    m_scene.updateObjectsMatrices();
+    expectNear(chain[0]->getTransformedPosition(), KVector3(7, 0, (float)depth));
+    expectNear(chain[2]->getTransformedPosition(), KVector3(7, 0, (float)(depth - 2)));
+}
+
 // Physics
 
 class ScenePhysicsTest : public SceneTest
