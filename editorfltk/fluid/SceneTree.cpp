@@ -14,9 +14,225 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Tree.H>
 
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace
 {
 const char* const SOURCE = "editorfltk/fluid/callbacks";
+
+// More items to remove or put back in order than this in one update rebuild the tree instead:
+// each costs a search among its siblings, while a rebuild costs one step per object.
+const size_t REBUILD_LIMIT = 256;
+// Items at a multiple of this depth start closed.
+const unsigned int OPEN_DEPTH = 32;
+
+// An item is found by its parent item and its label, the last step of its tree path.
+struct ItemKey
+{
+    const Fl_Tree_Item* parent;
+    std::string_view label;
+    bool operator==(const ItemKey& other) const { return parent == other.parent && label == other.label; }
+};
+
+struct ItemKeyHash
+{
+    size_t operator()(const ItemKey& key) const
+    {
+        return std::hash<std::string_view>()(key.label) ^ (std::hash<const void*>()(key.parent) * 31u);
+    }
+};
+
+struct ItemState
+{
+    Fl_Tree_Item* item = nullptr;
+    unsigned int pass = 0;      // the last update that reached the item
+    unsigned int childPass = 0; // the update that placedChildren counts for
+    int placedChildren = 0;
+    unsigned int depth = 0; // 1 for a top-level item
+};
+
+// The items of the one scene tree, found by parent and label without searching the tree.
+class TreeIndex
+{
+public:
+    void update(Fl_Tree* tree, KScene* scene)
+    {
+        if (tree != m_tree || !tree->root() || tree->root() != m_root.item ||
+            tree->root()->children() != m_rootChildren)
+            reset(tree);
+        if (!scene)
+        {
+            clear();
+            return;
+        }
+        reach(scene);
+        if (!removeUnreached() || !putInOrder())
+        {
+            clear();
+            reach(scene);
+        }
+        m_rootChildren = m_root.item->children();
+    }
+
+private:
+    // Forgets every item; the tree is emptied by the next clear (items it had were not ours).
+    void reset(Fl_Tree* tree)
+    {
+        m_tree = tree;
+        m_items.clear();
+        if (!tree->root())
+        {
+            // Fl_Tree::clear() took the root item away; adding an item brings it back.
+            tree->remove(tree->add("placeholder"));
+        }
+        m_root = ItemState{tree->root()};
+        clear();
+    }
+
+    // Removes every item below the root, leaves first: an item's destructor frees its children
+    // recursively, one C stack frame per level of a deep hierarchy.
+    void clear()
+    {
+        m_items.clear();
+        std::vector<Fl_Tree_Item*> items;
+        for (Fl_Tree_Item* item = m_tree->next(m_root.item); item; item = m_tree->next(item))
+            items.push_back(item);
+        if (!items.empty())
+            m_tree->set_item_focus(nullptr);
+        // In reverse tree order each item is a leaf and its parent's last child when it goes.
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+        {
+            Fl_Tree_Item* parent = (*it)->parent();
+            int last = parent->children() - 1;
+            if (parent->child(last) == *it)
+                delete parent->deparent(last);
+            else
+                m_tree->remove(*it);
+        }
+        m_rootChildren = 0;
+    }
+
+    // Finds or adds the item of every object's path, parents before children, and lists each
+    // reached item once with its parent in the order a fresh build would give.
+    void reach(KScene* scene)
+    {
+        m_pass++;
+        m_visits.clear();
+        std::vector<std::pair<KObject3d*, ItemState*>> stack;
+        for (unsigned int i = 0; i < scene->getObjectsNumber(); i++)
+        {
+            KObject3d* top = scene->getObjectByIndex(i);
+            if (!top || top->getParent())
+                continue;
+            stack.emplace_back(top, &m_root);
+            while (!stack.empty())
+            {
+                auto [object, parent] = stack.back();
+                stack.pop_back();
+                ItemState* state = reachItem(parent, object->getName());
+                for (unsigned int c = object->getChildsNumber(); c-- > 0;)
+                    if (KObject3d* child = object->getChild(c))
+                        stack.emplace_back(child, state);
+            }
+        }
+    }
+
+    ItemState* reachItem(ItemState* parent, const char* name)
+    {
+        auto found = m_items.find(ItemKey{parent->item, std::string_view(name)});
+        if (found == m_items.end())
+        {
+            Fl_Tree_Item* item = m_tree->add(parent->item, name);
+            ItemState state{item};
+            state.depth = parent->depth + 1;
+            // Deep items start closed: FLTK draws open items recursively, one C stack frame per
+            // level, so a long chain is drawn only as far as the user opens it.
+            if (state.depth % OPEN_DEPTH == 0)
+                item->close();
+            // The key's label lives in the item.
+            found = m_items.emplace(ItemKey{parent->item, std::string_view(item->label())}, state).first;
+        }
+        ItemState* state = &found->second;
+        if (state->pass != m_pass)
+        {
+            state->pass = m_pass;
+            m_visits.emplace_back(parent, state);
+        }
+        return state;
+    }
+
+    // Removes the items no object reached; false (nothing removed) when there are too many.
+    bool removeUnreached()
+    {
+        std::vector<Fl_Tree_Item*> gone;
+        for (auto it = m_items.begin(); it != m_items.end();)
+        {
+            if (it->second.pass == m_pass)
+            {
+                ++it;
+                continue;
+            }
+            if (gone.size() >= REBUILD_LIMIT)
+                return false;
+            gone.push_back(it->second.item);
+            it = m_items.erase(it);
+        }
+        // An unreached item's children are unreached too: leaves go first, so the tree forgets
+        // each removed item itself (its focus item among them).
+        while (!gone.empty())
+        {
+            size_t kept = 0;
+            for (Fl_Tree_Item* item : gone)
+            {
+                if (item->children() == 0)
+                    m_tree->remove(item);
+                else
+                    gone[kept++] = item;
+            }
+            gone.resize(kept);
+        }
+        return true;
+    }
+
+    // Moves the items that are not at their place among their siblings; false when too many are.
+    bool putInOrder()
+    {
+        size_t moves = 0;
+        for (auto [parent, state] : m_visits)
+        {
+            if (parent->childPass != m_pass)
+            {
+                parent->childPass = m_pass;
+                parent->placedChildren = 0;
+            }
+            int index = parent->placedChildren++;
+            Fl_Tree_Item* parentItem = parent->item;
+            if (parentItem->child(index) == state->item)
+                continue;
+            if (++moves > REBUILD_LIMIT)
+                return false;
+            parentItem->deparent(parentItem->find_child(state->item));
+            parentItem->reparent(state->item, index);
+        }
+        return true;
+    }
+
+    Fl_Tree* m_tree = nullptr;
+    ItemState m_root;
+    int m_rootChildren = 0;
+    unsigned int m_pass = 0;
+    std::unordered_map<ItemKey, ItemState, ItemKeyHash> m_items;
+    std::vector<std::pair<ItemState*, ItemState*>> m_visits;
+};
+
+TreeIndex& treeIndex()
+{
+    static TreeIndex index;
+    return index;
+}
 }
 
 std::string SceneTree::escapeName(const char* name)
@@ -39,17 +255,10 @@ std::string SceneTree::objectPath(const KObject3d* object)
     return path;
 }
 
-void SceneTree::addObject(Fl_Tree* tree, KObject3d* object, const std::string& parentPath)
+void SceneTree::update(Fl_Tree* tree, KScene* scene)
 {
-    std::string path = parentPath + "/" + escapeName(object->getName());
-    if (!tree->find_item(path.c_str()))
-        tree->add(path.c_str());
-    for (unsigned int i = 0; i < object->getChildsNumber(); i++)
-    {
-        KObject3d* child = object->getChild(i);
-        if (child)
-            addObject(tree, child, path);
-    }
+    if (tree)
+        treeIndex().update(tree, scene);
 }
 
 void refresh_lists()
@@ -59,16 +268,7 @@ void refresh_lists()
     KLevel* level = editor ? editor->getLevel() : nullptr;
     KScene* scene = level ? level->getCurrentScene() : nullptr;
 
-    if (w->sceneTree)
-    {
-        w->sceneTree->clear();
-        for (unsigned int i = 0; scene && i < scene->getObjectsNumber(); i++)
-        {
-            KObject3d* object = scene->getObjectByIndex(i);
-            if (object && !object->getParent())
-                SceneTree::addObject(w->sceneTree, object, "");
-        }
-    }
+    SceneTree::update(w->sceneTree, scene);
 
     if (w->sceneChoice)
     {

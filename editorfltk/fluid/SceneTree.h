@@ -1,10 +1,16 @@
-// SceneTree: the scene tree and the "Scenes:" choice, both rebuilt from the level by the list
-// refresh (refresh_lists, declared in PanelCallbacks.h with the tree's callback). Items are
-// found by tree path; an object's path is "/" + its ancestors' names and its own name joined by
-// "/", each name escaped so that a "/" or "\" inside a name stays part of that one label.
+// SceneTree: the scene tree and the "Scenes:" choice, both brought in line with the level by the
+// list refresh (refresh_lists, declared in PanelCallbacks.h with the tree's callback). An item
+// stands for a tree path: "/" + an object's ancestors' names and its own name joined by "/" (each
+// name escaped so that a "/" or "\" inside a name stays part of that one label); objects at the
+// same path share one item.
+//
+// The refresh keeps the items of paths that are still there, adds the new ones under their
+// parent's item and removes the ones that went, so a refresh that changes nothing (Select All, an
+// undo that restores the same names) touches no item; many changes at once rebuild the tree, in
+// time linear in the number of objects however deep or wide the hierarchy is.
 //
 // Ownership: the widgets belong to the main window; the tree and the choice hold nothing but
-// their items.
+// their items, and the tree's items are added and removed only through update().
 #pragma once
 
 #include <string>
@@ -12,6 +18,7 @@
 class Fl_Tree;
 class Fl_Widget;
 class KObject3d;
+class KScene;
 
 class SceneTree
 {
@@ -20,8 +27,9 @@ public:
     static std::string escapeName(const char* name);
     // The escaped path of object ("/A/B" for B under A).
     static std::string objectPath(const KObject3d* object);
-    // Adds object at parentPath + "/" + its escaped name, then its children, unless present.
-    static void addObject(Fl_Tree* tree, KObject3d* object, const std::string& parentPath);
+    // Makes tree show scene's objects (none for a null scene), in the order a fresh build gives:
+    // top-level objects in scene order, each followed by its descendants in child order.
+    static void update(Fl_Tree* tree, KScene* scene);
 };
 
 // Callback of the "Scenes:" items; data is the scene index. An index at or beyond the scene

@@ -2,6 +2,7 @@
 #include "PanelsFixture.h"
 
 #include "EditorWindow.h"
+#include "MenuCallbacks.h"
 #include "ObjectPanels.h"
 #include "PanelCallbacks.h"
 #include "SceneDialogs.h"
@@ -9,6 +10,7 @@
 
 #include "Editor.h"
 #include "KLevel.h"
+#include "KOLight.h"
 #include "KObject3d.h"
 #include "KScene.h"
 
@@ -16,7 +18,12 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl.H>
 #include <FL/Fl_Tree.H>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -33,6 +40,15 @@ std::vector<std::string> treeItems(Fl_Tree* tree)
             path = "/" + std::string(i->label()) + path;
         items.push_back(path);
     }
+    return items;
+}
+
+// Every item of the tree, root included, in tree order.
+std::vector<Fl_Tree_Item*> itemPointers(Fl_Tree* tree)
+{
+    std::vector<Fl_Tree_Item*> items;
+    for (Fl_Tree_Item* item = tree->first(); item; item = tree->next(item))
+        items.push_back(item);
     return items;
 }
 
@@ -84,6 +100,110 @@ TEST_F(PanelsTest, TreeMirrorsTheLinksThreeLevelsDeepAndEscapesSlashes)
     scene()->getTextByIndex(1)->setName("y");
     selectItem(w()->sceneTree, "/twin");
     EXPECT_TRUE(logged(K_LOG_ERROR, "Object does not exist!"));
+}
+
+TEST_F(PanelsTest, TreeFollowsEachChangeInPlaceAndSelectAllTouchesNoItem)
+{
+    KObject3d* ship = make(K_OBJECT3D_ENTITY, "ship");
+    KObject3d* lamp = make(K_OBJECT3D_LIGHT, "lamp");
+    KObject3d* eye = make(K_OBJECT3D_CAMERA, "eye");
+    editor->linkObjects(ship, lamp);
+    editor->linkObjects(lamp, eye);
+    make(K_OBJECT3D_SOUND, "a/b");
+    refresh_lists();
+    Fl_Tree* tree = w()->sceneTree;
+    Fl_Tree_Item* shipItem = tree->find_item("/ship");
+    Fl_Tree_Item* soundItem = tree->find_item("/a\\/b");
+    ASSERT_NE(shipItem, nullptr);
+    ASSERT_NE(soundItem, nullptr);
+
+    // A mark on every item that a rebuild would lose (a new item might reuse an old address).
+    std::vector<Fl_Tree_Item*> before = itemPointers(tree);
+    for (Fl_Tree_Item* item : before)
+        item->user_data(item);
+    auto marked = [](Fl_Tree_Item* item) { return item && item->user_data() == item; };
+    select_all_callback(nullptr, nullptr);
+    EXPECT_EQ(itemPointers(tree), before) << "Select All must not rebuild the tree";
+    for (Fl_Tree_Item* item : itemPointers(tree))
+        EXPECT_TRUE(marked(item));
+
+    // Each change leaves the items of unchanged paths alone and gives a fresh build's order.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> items;
+    };
+    Fl_Tree_Item* eyeItem = nullptr;
+    std::vector<Step> steps = {
+        {"rename", [&] { lamp->setName("torch"); },
+         {"/ship", "/ship/torch", "/ship/torch/eye", "/a/b"}},
+        {"unlink", [&] { editor->unlinkObject(lamp, eye); }, {"/ship", "/ship/torch", "/eye", "/a/b"}},
+        {"relink", [&] { editor->linkObjects(eye, lamp); }, {"/ship", "/eye", "/eye/torch", "/a/b"}},
+        {"add", [&] { make(K_OBJECT3D_LIGHT, "new"); }, {"/ship", "/eye", "/eye/torch", "/a/b", "/new"}},
+        {"delete", [&] {
+             editor->clearSelection();
+             editor->toggleSelection(ship);
+             delete_object_callback(nullptr, nullptr);
+         },
+         {"/eye", "/eye/torch", "/a/b", "/new"}},
+        {"undo", [&] {
+             eyeItem = tree->find_item("/eye");
+             eyeItem->user_data(eyeItem);
+             undo_callback(nullptr, nullptr);
+         },
+         // The snapshot lists objects by type (lights, cameras, sounds, entities).
+         {"/new", "/eye", "/eye/torch", "/a/b", "/ship"}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        refresh_lists();
+        EXPECT_EQ(treeItems(tree), step.items);
+        EXPECT_EQ(tree->find_item("/a\\/b"), soundItem) << "the item of an unchanged path stays";
+        EXPECT_TRUE(marked(soundItem));
+    }
+    // The undo replaced every object by one of the same name: the items stayed.
+    EXPECT_EQ(tree->find_item("/eye"), eyeItem);
+    EXPECT_TRUE(marked(eyeItem));
+}
+
+TEST_F(PanelsTest, TreeShowsAFiftyThousandDeepChainWithoutRecursion)
+{
+    // Building or emptying the tree by recursion, or by tree path, would not come back from this.
+    const unsigned int depth = 50000;
+    std::vector<KObject3d*> chain;
+    for (unsigned int i = 0; i < depth; i++)
+    {
+        chain.push_back(scene()->addNewLight());
+        chain.back()->setName(("n" + std::to_string(i)).c_str());
+        if (i > 0)
+            ASSERT_TRUE(chain[i]->linkTo(chain[i - 1]));
+    }
+    refresh_lists();
+    Fl_Tree* tree = w()->sceneTree;
+    std::vector<Fl_Tree_Item*> items = itemPointers(tree);
+    ASSERT_EQ(items.size(), depth + 1);
+    EXPECT_STREQ(items.back()->label(), "n49999");
+    EXPECT_EQ(items.back()->depth(), (int)depth);
+    // Deep items start closed, so drawing (recursive in FLTK) stops early.
+    EXPECT_TRUE(items[31]->is_open());
+    EXPECT_TRUE(items[32]->is_close());
+    tree->redraw();
+    Fl::check();
+
+    // Renaming the top changes every path: the tree is rebuilt.
+    chain[0]->setName("top");
+    refresh_lists();
+    items = itemPointers(tree);
+    ASSERT_EQ(items.size(), depth + 1);
+    EXPECT_STREQ(items[1]->label(), "top");
+    EXPECT_STREQ(items.back()->label(), "n49999");
+
+    scene()->clearObjects();
+    refresh_lists();
+    EXPECT_EQ(itemPointers(tree).size(), 1u);
 }
 
 TEST_F(PanelsTest, SceneChoiceListsEveryScenesAndSwitches)
