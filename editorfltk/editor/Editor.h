@@ -9,10 +9,10 @@
 //
 // The work is split by role: Editor.cpp (construction, start, clear, tick, shutdown),
 // EditorProject.cpp (projects, levels, title, renderer), EditorObjects.cpp (adding, copying,
-// deleting, naming, linking), EditorUndo.cpp (the snapshot ring), EditorSelection.cpp (selection
-// and picking), EditorTransform.cpp (the transform tools), EditorView.cpp (viewport navigation
-// and the editor view drawing), EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor,
-// key speeds, preset views).
+// deleting, naming, linking), EditorAssets.cpp (files brought into the project), EditorUndo.cpp
+// (the snapshot ring), EditorSelection.cpp (selection and picking), EditorTransform.cpp (the
+// transform tools), EditorView.cpp (viewport navigation and the editor view drawing),
+// EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor, key speeds, preset views).
 //
 // The editor must first be built while the viewport's GL context is current: start() reads the
 // GL version to choose the renderers.
@@ -161,8 +161,10 @@ public:
     bool addEntity(const char* meshPath);
     void addLight();
     void addCamera();
-    bool addSound(const char* soundPath);
-    bool addText(const char* fontPath);
+    // A sound or font from outside the open project is first brought into its "sounds" or
+    // "fonts" folder (bringIntoProject); message (when given) receives why one could not be.
+    bool addSound(const char* soundPath, std::string* message = nullptr);
+    bool addText(const char* fontPath, std::string* message = nullptr);
     void duplicateSelection();
     // Deletes descendants before their ancestors, so no object is freed twice.
     void deleteSelection();
@@ -174,6 +176,21 @@ public:
     // Detaches object keeping its world place; nothing when either is null.
     void unlinkObject(KObject3d* currentParent, KObject3d* object);
 
+    // ---- Assets of the project (EditorAssets.cpp) ----
+
+    // The file the open project uses for path (see ProjectAssets): path itself when it lies in
+    // the project, else its copy in folder ("maps", "fonts", "sounds", "scripts"). Without an
+    // open project (or when its project file is gone), path unchanged. Empty when the copy cannot be made; message then says why.
+    std::string bringIntoProject(const std::string& path, const char* folder, std::string* message);
+    // A LuaScript's scriptFile (relative to the project directory, or absolute) as it should be
+    // stored: an existing script from outside the project is brought into "scripts" and named
+    // relative to the project ("scripts/spin.lua"); anything else is returned unchanged.
+    std::string bringScriptIntoProject(const std::string& scriptFile, std::string* message);
+    // The File / Import Mesh operation: K_importAssimpMeshes with the model's textures (files and
+    // embedded ones) brought into the project's "maps" folder. False with message as the importer
+    // gives it.
+    bool importMesh(const char* path, std::string* message);
+
     // ---- Scenes and behaviours, for the scene dialogs and the behaviour page (EditorScenes.cpp) ----
 
     // Records a snapshot, makes scene index current and empties the selection. False (nothing
@@ -184,7 +201,8 @@ public:
     // Records a snapshot, deletes the current scene and empties the selection. False (nothing
     // done) when the level has only one scene.
     bool deleteCurrentScene();
-    // Records a snapshot, then sets the current scene's name and script file.
+    // Records a snapshot, then sets the current scene's name and script file (brought into the
+    // project's "scripts" folder when it lies outside).
     void setupCurrentScene(const char* name, const char* scriptFile);
     // Records a snapshot and deletes behaviour index of object. False (nothing done) for null
     // or an index at or beyond the object's behaviour count.
@@ -364,6 +382,8 @@ private:
     void moveCameraLocal(const KVector3& offset);
     void reloadChangedResources();
     void setTitleText(const std::string& title);
+    // A project is open and its project file exists (assets have somewhere to go).
+    bool hasProjectOnDisk() const;
     // Copies the first player of getPlayerDirectories into the directory; alerts when none can be.
     void copyPlayerInto(const std::string& projectDirectory);
     std::string getLevelName() const;

@@ -138,12 +138,15 @@ void Editor::addCamera()
     m_selection.assign(1, camera);
 }
 
-bool Editor::addSound(const char* soundPath)
+bool Editor::addSound(const char* soundPath, std::string* message)
 {
     KScene* scene = m_level->getCurrentScene();
     if (!soundPath || !scene)
         return false;
-    KSoundRef* sound = m_level->loadSound(soundPath, true);
+    const std::string path = bringIntoProject(soundPath, "sounds", message);
+    if (path.empty())
+        return false;
+    KSoundRef* sound = m_level->loadSound(path.c_str(), true);
     if (!sound)
         return false;
     std::string name = "Sound0";
@@ -156,12 +159,15 @@ bool Editor::addSound(const char* soundPath)
     return true;
 }
 
-bool Editor::addText(const char* fontPath)
+bool Editor::addText(const char* fontPath, std::string* message)
 {
     KScene* scene = m_level->getCurrentScene();
     if (!fontPath || !scene)
         return false;
-    KFontRef* font = m_level->loadFont(fontPath);
+    const std::string path = bringIntoProject(fontPath, "fonts", message);
+    if (path.empty())
+        return false;
+    KFontRef* font = m_level->loadFont(path.c_str());
     if (!font)
         return false;
     std::string name = "Text0";

@@ -5,6 +5,7 @@
 #include "KLevel.h"
 #include "KObject3d.h"
 #include "KScene.h"
+#include "KTools.h"
 
 bool Editor::switchScene(unsigned int index)
 {
@@ -43,7 +44,14 @@ void Editor::setupCurrentScene(const char* name, const char* scriptFile)
         return;
     saveSnapshot();
     scene->setName(name);
-    scene->setScriptFilename(scriptFile);
+    std::string script = scriptFile ? scriptFile : "";
+    if (!script.empty() && script[0] == '/' && isFileExist(script.c_str()))
+    {
+        std::string inProject = bringIntoProject(script, "scripts", nullptr);
+        if (!inProject.empty())
+            script = inProject;
+    }
+    scene->setScriptFilename(script.c_str());
 }
 
 bool Editor::removeBehavior(KObject3d* object, unsigned int index)

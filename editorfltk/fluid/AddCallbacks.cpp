@@ -54,8 +54,9 @@ void add_text_callback(Fl_Widget*, void*)
     if (path.empty())
         return;
     editor->saveSnapshot();
-    if (!editor->addText(path.c_str()))
-        CallbackContext::ui()->alert("Could not load the font \"" + path + "\"");
+    std::string reason;
+    if (!editor->addText(path.c_str(), &reason))
+        CallbackContext::ui()->alert(reason.empty() ? "Could not load the font \"" + path + "\"" : reason);
     CallbackContext::redrawViewport();
     CallbackContext::refresh();
 }
@@ -79,8 +80,9 @@ void add_sound_callback(Fl_Widget*, void*)
     std::string path = chooseAsset("Choose file", "*.{wav,ogg}", "sounds");
     if (path.empty())
         return;
-    if (!editor->addSound(path.c_str()))
-        CallbackContext::ui()->alert("Could not load the sound \"" + path + "\"");
+    std::string reason;
+    if (!editor->addSound(path.c_str(), &reason))
+        CallbackContext::ui()->alert(reason.empty() ? "Could not load the sound \"" + path + "\"" : reason);
     CallbackContext::refresh();
     CallbackContext::redrawViewport();
 }

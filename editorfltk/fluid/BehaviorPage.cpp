@@ -1,5 +1,7 @@
 #include "BehaviorPage.h"
 
+#include "CallbackContext.h"
+#include "DialogUi.h"
 #include "EditorWindow.h"
 #include "ObjectPanels.h"
 #include "PanelCallbacks.h"
@@ -277,8 +279,17 @@ void behavior_string_callback(Fl_Widget* widget, void* data)
     void* pointer = findVariable(object, (WidgetData*)data);
     if (!pointer)
         return;
-    const char* text = ((Fl_Input*)widget)->value();
-    ((KString*)pointer)->set(text ? text : "");
+    std::string text = ((Fl_Input*)widget)->value() ? ((Fl_Input*)widget)->value() : "";
+    // A LuaScript's script from outside the project is brought into its "scripts" folder.
+    Editor* editor = Editor::getExisting();
+    if (editor && ((WidgetData*)data)->variableName == "scriptFile")
+    {
+        std::string reason;
+        text = editor->bringScriptIntoProject(text, &reason);
+        if (!reason.empty())
+            CallbackContext::ui()->alert(reason);
+    }
+    ((KString*)pointer)->set(text.c_str());
     // A new script file name can change the behaviour's whole variable list.
     create_behavior_ui(object);
 }

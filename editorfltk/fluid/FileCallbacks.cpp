@@ -9,11 +9,6 @@
 
 #include "KLog.h"
 
-#if __has_include("KAssimpMeshLoader.h")
-#include "KAssimpMeshLoader.h"
-#define KORVANE_HAVE_IMPORTER 1
-#endif
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -156,13 +151,9 @@ void import_mesh_callback(Fl_Widget*, void*)
                                                          window->projectDirectory, false);
     if (path.empty())
         return;
-#ifdef KORVANE_HAVE_IMPORTER
     std::string reason;
-    if (!K_importAssimpMeshes(path.c_str(), &reason))
+    if (!editor->importMesh(path.c_str(), &reason))
         CallbackContext::ui()->alert(reason.empty() ? "Could not import \"" + path + "\"" : reason);
-#else
-    CallbackContext::ui()->alert("Could not import \"" + path + "\": the importer is not available");
-#endif
     CallbackContext::refresh();
     CallbackContext::redrawViewport();
 }

@@ -220,6 +220,17 @@ void text_find_font_callback(Fl_Widget*, void*)
     }
     if (path.empty())
         return;
+    // A font from outside the project is brought into its "fonts" folder, as Add Text does.
+    if (Editor* editor = Editor::getExisting())
+    {
+        std::string reason;
+        path = editor->bringIntoProject(path, "fonts", &reason);
+        if (path.empty())
+        {
+            ObjectPanels::alert(reason);
+            return;
+        }
+    }
     if (text_load_font(path.c_str(), text))
     {
         if (w->textFont)

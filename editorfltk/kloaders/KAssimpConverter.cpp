@@ -26,7 +26,9 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -102,13 +104,42 @@ bool getTexture(const aiMaterial* material, aiTextureType type, aiString* path, 
 
 // A material's texture path made a file name: Windows separators become '/', and a relative path
 // is taken from the model's directory.
-std::string getTexturePath(const std::string& directory, const aiString& path)
+std::string getTexturePath(const std::string& directory, const std::string& path)
 {
-    std::string name(path.C_Str(), path.length);
+    std::string name = path;
     std::replace(name.begin(), name.end(), '\\', '/');
     if (directory.empty())
         return name;
     return getGlobalFilename(directory, name);
+}
+
+// Raw BGRA texels (assimp's aiTexel order) as an uncompressed 32-bit TGA, top row first; empty
+// when the size does not fit the format.
+std::vector<unsigned char> toTga(const aiTexture* texture)
+{
+    const unsigned int width = texture->mWidth, height = texture->mHeight;
+    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || !texture->pcData)
+        return {};
+    std::vector<unsigned char> bytes(18, 0);
+    bytes[2] = 2; // uncompressed true colour
+    bytes[12] = (unsigned char)(width & 0xFF);
+    bytes[13] = (unsigned char)(width >> 8);
+    bytes[14] = (unsigned char)(height & 0xFF);
+    bytes[15] = (unsigned char)(height >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28; // 8 alpha bits, origin at the top left
+    bytes.reserve(18 + (size_t)width * height * 4);
+    for (size_t i = 0; i < (size_t)width * height; i++)
+    {
+        const aiTexel& texel = texture->pcData[i];
+        bytes.insert(bytes.end(), {texel.b, texel.g, texel.r, texel.a});
+    }
+    return bytes;
+}
+
+bool startsWith(const unsigned char* bytes, size_t size, const char* signature, size_t length)
+{
+    return size >= length && std::memcmp(bytes, signature, length) == 0;
 }
 
 } // namespace
@@ -116,6 +147,59 @@ std::string getTexturePath(const std::string& directory, const aiString& path)
 KAssimpConverter::KAssimpConverter(const aiScene* scene, const std::string& sourceDirectory, bool axisFix)
     : m_scene(scene), m_sourceDirectory(sourceDirectory), m_axisFix(axisFix)
 {
+}
+
+void KAssimpConverter::setTextures(const KImportTextures* textures, const std::string& modelName)
+{
+    m_textures = textures;
+    m_modelName = modelName;
+}
+
+std::string KAssimpConverter::getEmbeddedTextureName(const std::string& modelName, unsigned int index,
+                                                     const aiTexture* texture)
+{
+    std::string extension;
+    if (texture->mHeight != 0)
+        extension = "tga";
+    else
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(texture->pcData);
+        const size_t size = bytes ? texture->mWidth : 0;
+        if (startsWith(bytes, size, "\x89PNG\r\n\x1a\n", 8))
+            extension = "png";
+        else if (startsWith(bytes, size, "\xff\xd8\xff", 3))
+            extension = "jpg";
+        else
+            for (size_t i = 0; i < sizeof(texture->achFormatHint) && texture->achFormatHint[i]; i++)
+                if (std::isalnum((unsigned char)texture->achFormatHint[i]))
+                    extension += (char)std::tolower((unsigned char)texture->achFormatHint[i]);
+    }
+    return modelName + "_" + std::to_string(index) + (extension.empty() ? "" : "." + extension);
+}
+
+std::string KAssimpConverter::placeTexture(const char* path) const
+{
+    std::pair<const aiTexture*, int> embedded = m_scene->GetEmbeddedTextureAndIndex(path);
+    if (embedded.first)
+    {
+        if (!m_textures || !m_textures->embedded)
+            return std::string();
+        const aiTexture* texture = embedded.first;
+        const std::string name = getEmbeddedTextureName(m_modelName, (unsigned int)embedded.second, texture);
+        if (texture->mHeight == 0)
+            return texture->pcData ? m_textures->embedded(name, reinterpret_cast<const unsigned char*>(texture->pcData),
+                                                          texture->mWidth)
+                                   : std::string();
+        std::vector<unsigned char> tga = toTga(texture);
+        return tga.empty() ? std::string() : m_textures->embedded(name, tga.data(), tga.size());
+    }
+    // "*<n>" names an embedded texture, never a file; one the model does not hold is none.
+    if (path[0] == '*')
+        return std::string();
+    std::string file = getTexturePath(m_sourceDirectory, path);
+    if (m_textures && m_textures->external)
+        return m_textures->external(file);
+    return file;
 }
 
 K_TYPES KAssimpConverter::getIndicesTypeFor(unsigned int verticesNumber)
@@ -238,8 +322,9 @@ void KAssimpConverter::convertMaterial(KMesh* mesh, const aiMaterial* source)
         if (!getTexture(source, TEXTURE_SLOTS[slot], &path, &uvIndex, mapModes))
             continue;
 
-        std::string filename = getTexturePath(m_sourceDirectory, path);
-        KTextureRef* textureRef = level ? level->loadTexture(filename.c_str(), true, true) : nullptr;
+        std::string filename = placeTexture(path.C_Str());
+        KTextureRef* textureRef =
+            level && !filename.empty() ? level->loadTexture(filename.c_str(), true, true) : nullptr;
         KTexture* texture = mesh->addNewTexture(textureRef);
         if (texture && mapModes[0] == aiTextureMapMode_Clamp)
         {

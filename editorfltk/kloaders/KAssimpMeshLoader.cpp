@@ -86,7 +86,7 @@ bool fail(std::string* message, const std::string& text)
 
 } // namespace
 
-bool K_importAssimpMeshes(const char* filename, std::string* message)
+bool K_importAssimpMeshes(const char* filename, std::string* message, const KImportTextures* textures)
 {
     if (!filename || !filename[0])
         return fail(message, "impossible to import a mesh without a file name");
@@ -122,6 +122,8 @@ bool K_importAssimpMeshes(const char* filename, std::string* message)
         return fail(message, "impossible to import " + path + " : cannot create " + meshFile);
 
     KAssimpConverter converter(scene.get(), getRepertory(path), hasAxisFix(filename));
+    size_t dot = name.rfind('.');
+    converter.setTextures(textures, dot == 0 || dot == std::string::npos ? name : name.substr(0, dot));
     converter.convert(meshRef->getMesh(), directory + "root.kaa");
 
     KMesh* mesh = meshRef->getMesh();

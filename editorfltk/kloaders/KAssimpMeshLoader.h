@@ -8,13 +8,18 @@
 // current level; the entity to its current scene. assimp's scene is released before returning.
 #pragma once
 
+#include "KAssimpConverter.h"
+
 #include <string>
 
 // False when assimp cannot read the file, there is no level to import into, the target folder
 // cannot be made or a file cannot be written; the reason, naming the file, is then logged at
 // error level and, when message is not null, stored there for the user. A file without any
 // triangle mesh is imported as nothing (true, no entity, no file).
-bool K_importAssimpMeshes(const char* filename, std::string* message = nullptr);
+// textures (may be null) places the model's textures (the editor brings them into the project);
+// without it external textures are used where they lie and embedded ones are left out.
+bool K_importAssimpMeshes(const char* filename, std::string* message = nullptr,
+                          const KImportTextures* textures = nullptr);
 
 // Mesh loader entry point for the engine's mesh loader chain (target: KMesh*); false, silently,
 // when assimp cannot read the file.

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 using namespace ktest;
 
 TEST(EditorProject, NewProjectLayoutWithOrWithoutExtension)
@@ -264,4 +266,28 @@ TEST(EditorProject, CommandLineProjectOpensOnTheFirstDrawOnly)
     ASSERT_FALSE(edtest::ui()->titles.empty());
     EXPECT_EQ(edtest::ui()->titles.back(), "Korvane - " + dir.file("cli.kproj") + " - ");
     state->commandLineProject.clear();
+}
+
+// The scene script and a LuaScript's scriptFile chosen outside the project are used from copies
+// in its scripts/ folder; once the project file is gone nothing is copied anywhere.
+TEST(EditorProject, ScriptsFromOutsideAreBroughtIntoTheProject)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = edtest::editor();
+    ScratchDir dir;
+    ScratchDir outside;
+    ASSERT_TRUE(writeFile(outside.file("main.lua"), "-- main\n"));
+    ASSERT_TRUE(editor->newProject(dir.file("game").c_str()));
+    editor->setupCurrentScene("Main", outside.file("main.lua").c_str());
+    EXPECT_STREQ(editor->getLevel()->getCurrentScene()->getScriptFilename(), dir.file("scripts/main.lua").c_str());
+    EXPECT_EQ(readFile(dir.file("scripts/main.lua")), "-- main\n");
+
+    std::string message;
+    EXPECT_EQ(editor->bringScriptIntoProject(outside.file("main.lua"), &message), "scripts/main.lua");
+    EXPECT_EQ(editor->bringScriptIntoProject("scripts/main.lua", &message), "scripts/main.lua");
+    EXPECT_EQ(editor->bringScriptIntoProject("missing.lua", &message), "missing.lua");
+    EXPECT_TRUE(message.empty());
+
+    unlink(dir.file("game.kproj").c_str());
+    EXPECT_EQ(editor->bringScriptIntoProject(outside.file("main.lua"), &message), outside.file("main.lua"));
 }

@@ -15,6 +15,7 @@
 #include "KEngine.h"
 #include "KObject3d.h"
 #include "KScene.h"
+#include "KTools.h"
 #include "KVector3.h"
 
 #include <FL/Fl_Button.H>
@@ -222,6 +223,35 @@ TEST_F(BehaviorPageTest, LuaScriptVariablesAppearWhenTheScriptFileIsSet)
         }
     }
     EXPECT_TRUE(found);
+    settle();
+}
+
+// A script typed in from outside the open project is copied into its scripts/ folder and the
+// variable names the copy relative to the project; the page shows the script's variables.
+TEST_F(BehaviorPageTest, ScriptFileFromOutsideTheProjectIsBroughtIntoScripts)
+{
+    ktest::ScratchDir project;
+    makeProject(project.path(), "game");
+    std::string script = dir.file("mover.lua");
+    ASSERT_TRUE(ktest::writeFile(script, "public = { speed = 2.5 }\n"));
+    KObject3d* light = make(K_OBJECT3D_LIGHT, "lamp");
+    KBLua* lua = new KBLua(light);
+    light->addBehavior(lua);
+    show_object(light, true);
+    Fl_Input* file = (Fl_Input*)find(frames()[0], "scriptFile");
+    ASSERT_NE(file, nullptr);
+    file->value(script.c_str());
+    file->do_callback();
+    EXPECT_STREQ(lua->getScriptFile(), "scripts/mover.lua");
+    EXPECT_EQ(ktest::readFile(project.file("scripts/mover.lua")), ktest::readFile(script));
+    EXPECT_NE(find(frames()[0], "speed"), nullptr);
+
+    // Named inside the project, it is kept as typed.
+    file = (Fl_Input*)find(frames()[0], "scriptFile");
+    file->value("scripts/mover.lua");
+    file->do_callback();
+    EXPECT_STREQ(lua->getScriptFile(), "scripts/mover.lua");
+    EXPECT_FALSE(isFileExist(project.file("scripts/mover_1.lua").c_str()));
     settle();
 }
 

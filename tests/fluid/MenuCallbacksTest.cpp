@@ -16,11 +16,16 @@
 #include "KBehaviorCreator.h"
 #include "KBehaviorManager.h"
 #include "KEngine.h"
+#include "KFontRef.h"
 #include "KLevel.h"
-#include "KVersion.h"
+#include "KOSound.h"
+#include "KOText.h"
 #include "KObject3d.h"
 #include "KScene.h"
+#include "KSoundRef.h"
+#include "KTextureRef.h"
 #include "KTools.h"
+#include "KVersion.h"
 
 #include "TestSupport.h"
 
@@ -611,4 +616,102 @@ TEST_F(MainWindowTest, TheCommandLineProjectGivesThePathsOrAnAlert)
     EXPECT_FALSE(w()->isProjectOpen());
     ASSERT_EQ(ui()->alerts.size(), 1u);
     EXPECT_NE(ui()->alerts[0].find(dir.file("missing.kproj")), std::string::npos);
+}
+
+namespace
+{
+KTextureRef* textureOf(const std::string& file)
+{
+    return static_cast<KTextureRef*>(Editor::getExisting()->getLevel()->getTextureManager()->getRefByFilename(file.c_str()));
+}
+
+std::string bytesOf(const std::string& path)
+{
+    return ktest::readFile(path);
+}
+}
+
+// Models from outside the project: their texture files are copied into maps/ (two different
+// files of one name side by side, an identical one reused), a .glb's embedded PNG is written
+// there named after the model, and every written mesh refers to the copies relative to itself.
+TEST_F(MainWindowTest, ImportBringsTheModelsTexturesIntoTheProject)
+{
+    KTEST_REQUIRE_TESTDATA();
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "game");
+    const std::string dae = ktest::testdata("meshes/collada/BoxTextured.dae");
+    const std::string gltf = ktest::testdata("meshes/gltf2/BoxTextured-separate/BoxTextured.gltf");
+    const std::string glb = ktest::testdata("meshes/gltf2/BoxTextured.glb");
+    ui()->chosenPaths = {dae, gltf, glb, dae};
+    for (int i = 0; i < 4; i++)
+        import_mesh_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->alerts.empty());
+    EXPECT_EQ(scene()->getEntitiesNumber(), 4u);
+
+    struct Case
+    {
+        std::string mesh;
+        std::string map;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"BoxTextured.dae", "CesiumLogoFlat.png", ktest::testdata("meshes/collada/CesiumLogoFlat.png")},
+        {"BoxTextured.gltf", "CesiumLogoFlat_1.png",
+         ktest::testdata("meshes/gltf2/BoxTextured-separate/CesiumLogoFlat.png")},
+        {"BoxTextured.glb", "BoxTextured_0.png", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mesh);
+        const std::string map = dir.file("maps/" + c.map);
+        ASSERT_TRUE(isFileExist(map.c_str()));
+        if (!c.source.empty())
+            EXPECT_EQ(bytesOf(map), bytesOf(c.source));
+        else
+            EXPECT_EQ(bytesOf(map).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        std::string written = bytesOf(dir.file("meshs/" + c.mesh + "/root.mesh"));
+        EXPECT_NE(written.find("filename=\"../../maps/" + c.map + "\""), std::string::npos);
+        KTextureRef* ref = textureOf(map);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_GT(ref->getWidth(), 0u);
+    }
+    std::vector<std::string> maps;
+    readDirectory(dir.file("maps").c_str(), &maps);
+    EXPECT_EQ(maps.size(), 3u);
+}
+
+// A font and a sound chosen from outside the project are copied into fonts/ and sounds/; the
+// objects and the saved level use the copies; files inside the project stay where they are.
+TEST_F(MainWindowTest, AddTextAndAddSoundBringTheirFilesIntoTheProject)
+{
+    KTEST_REQUIRE_TESTDATA();
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "game");
+    const std::string font = ktest::testdata("fonts/DejaVuSans.ttf");
+    const std::string sound = ktest::testdata("sounds/wav/mono_s16_44100_1s.wav");
+    ui()->chosenPaths = {font};
+    add_text_callback(nullptr, nullptr);
+    ui()->chosenPaths = {sound};
+    add_sound_callback(nullptr, nullptr);
+    ui()->chosenPaths = {dir.file("fonts/DejaVuSans.ttf")};
+    add_text_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->alerts.empty());
+
+    ASSERT_EQ(scene()->getTextsNumber(), 2u);
+    ASSERT_EQ(scene()->getSoundsNumber(), 1u);
+    for (unsigned int i = 0; i < 2; i++)
+        EXPECT_EQ(std::string(scene()->getTextByIndex(i)->getFontRef()->getFilename()), dir.file("fonts/DejaVuSans.ttf"));
+    EXPECT_EQ(std::string(scene()->getSoundByIndex(0)->getSoundRef()->getFilename()),
+              dir.file("sounds/mono_s16_44100_1s.wav"));
+    EXPECT_EQ(bytesOf(dir.file("fonts/DejaVuSans.ttf")), bytesOf(font));
+    EXPECT_EQ(bytesOf(dir.file("sounds/mono_s16_44100_1s.wav")), bytesOf(sound));
+    std::vector<std::string> fonts;
+    readDirectory(dir.file("fonts").c_str(), &fonts);
+    EXPECT_EQ(fonts.size(), 1u);
+
+    ui()->chosenPaths = {dir.file("levels/main.level")};
+    ASSERT_TRUE(save_level(false));
+    std::string level = bytesOf(dir.file("levels/main.level"));
+    EXPECT_NE(level.find("file=\"../fonts/DejaVuSans.ttf\""), std::string::npos);
+    EXPECT_NE(level.find("file=\"../sounds/mono_s16_44100_1s.wav\""), std::string::npos);
 }

@@ -133,7 +133,7 @@ TEST_F(ImportRealFilesTest, ModelsOfEveryFormat)
         {"b3d/WusonBlitz.b3d", {1, 2117, 11196, 1, 0, 0, -1, 0, 0}},
         {"b3d/carts_cart.b3d", {1, 38, 84, 1, 1, 1, 2, 1, 1}},
         {"gltf2/Box.gltf", {1, 24, 36, 1, 0, 0, -1, 0, 0}},
-        // The embedded texture "*0" is no file: the slot stays empty.
+        // Without a place for them (the editor gives one) embedded textures ("*0") are left out.
         {"gltf2/BoxTextured.glb", {1, 24, 36, 1, 1, 0, -1, 0, 0}},
         {"gltf2/BoxTextured-separate/BoxTextured.gltf", {1, 24, 36, 1, 1, 1, -1, 0, 0}},
         {"gltf2/RiggedSimple.glb", {1, 160, 564, 1, 0, 0, 5, 1, 1}},
