@@ -1,8 +1,9 @@
 // korvane-editor [project.kproj]: the editor program (EditorArguments.h has the whole command
-// line: --publish, --check, --help, --version). It records the start directory, changes to
-// the executable's directory (the editor's own data, gui/meshs, is read from there), refuses to
-// start when a helper mesh is missing, shows the main window (MainWindow) with the real dialog
-// interface and the publisher behind "Publish", and runs the event loop with the editor timer.
+// line: --publish, --check, --help, --version). It records the start directory, changes to the
+// editor's data directory (gui/meshs: beside the executable in a build tree, share/korvane when
+// installed), refuses to start when a helper mesh is missing, shows the main window (MainWindow)
+// with the real dialog interface and the publisher behind "Publish", and runs the event loop with
+// the editor timer.
 #include <epoxy/gl.h>
 
 #include "Editor.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
     // A relative project path names a file of the start directory: resolve it before leaving.
     if (!arguments.project.empty())
         state->setCommandLineProject(arguments.project);
-    EditorWindowState::setCurrentDirectory(executableDirectory);
+    EditorWindowState::setCurrentDirectory(EditorWindowState::getDataDirectory(executableDirectory));
 
     StartUi startUi;
     if (!Editor::checkGuiMeshes(&startUi))

@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libtinyxml-dev
   xvfb xauth libgl1-mesa-dri xdotool imagemagick x11-utils
   fonts-dejavu-core
+  dpkg-dev desktop-file-utils shared-mime-info zstd
 )
 
 missing=()

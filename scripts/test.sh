@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the test configuration with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test headless (Xvfb, OpenAL null device).
-# Then builds the fuzz targets with clang and runs each over its seed corpus.
+# Then builds the fuzz targets with clang, replays each one's seeds and fuzzes each for a while,
+# and builds and checks the Debian package (scripts/build-deb.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -28,3 +29,5 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --build "$FUZZ" -j "$JOBS"
   ctest --test-dir "$FUZZ" --output-on-failure -j "$JOBS"
 fi
+
+bash scripts/build-deb.sh

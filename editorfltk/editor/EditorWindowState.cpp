@@ -35,6 +35,22 @@ std::string EditorWindowState::getExecutableDirectory()
     return getRepertory(std::string(path));
 }
 
+std::string EditorWindowState::getDataDirectory(const std::string& executableDirectory)
+{
+    std::string directory = executableDirectory;
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    for (const std::string& candidate : {directory, directory + "../share/korvane/"})
+    {
+        if (isDirectory((candidate + "gui/meshs").c_str()))
+        {
+            char resolved[PATH_MAX];
+            return realpath(candidate.c_str(), resolved) ? std::string(resolved) + "/" : candidate;
+        }
+    }
+    return directory;
+}
+
 void EditorWindowState::destroyAtExit()
 {
     delete s_instance;

@@ -22,6 +22,10 @@ public:
     // The running executable's directory (read through /proc/self/exe), ending with '/'; empty
     // when unknown.
     static std::string getExecutableDirectory();
+    // Where the editor's own data (gui/meshs) lies: the executable's directory in a build tree,
+    // "<prefix>/share/korvane/" beside an installed "<prefix>/bin/" (the first of the two that
+    // holds gui/meshs; the executable's directory when neither does). Ends with '/'.
+    static std::string getDataDirectory(const std::string& executableDirectory);
     // Changes the process's current directory; false when it cannot.
     static bool setCurrentDirectory(const std::string& path);
     void setWorkingDirectory(const std::string& path) { workingDirectory = path; }
