@@ -1,6 +1,7 @@
 #include "KPublishEventCopySys.h"
 
 #include "KPublishPaths.h"
+#include "KPlayerLibraries.h"
 
 #include "KFileTools.h"
 #include "KSafeFile.h"
@@ -56,6 +57,10 @@ bool KPublishEventCopySys::check(const char* projectFile)
         if (!KPlayerPatch::checkValue((KPlayerPatch::Field)f, values[f], &error))
             return fail(projectFile, error);
     }
+    std::string player = KPublishPaths::systemFile(KPublishPaths::PLAYER_NAME);
+    std::string error;
+    if (isFileExist(player.c_str()) && !KPlayerLibraries::find(player, &m_libraries, &error))
+        return fail(player, error);
     return true;
 }
 
@@ -99,6 +104,20 @@ bool KPublishEventCopySys::execute(const char* projectFile)
         return fail(target, "could not make the published player executable");
     addItem(target);
     fileDone(target, bytes.size());
+
+    // The libraries the player needs beyond the base system, where its run path finds them.
+    std::string libraryDirectory = outputDirectory(projectFile) + "/" + LIBRARY_FOLDER;
+    if (!m_libraries.empty() && !createDirectory(libraryDirectory.c_str()))
+        return fail(libraryDirectory, "could not create the library folder");
+    for (const KPlayerLibraries::Library& library : m_libraries)
+    {
+        std::string copy = libraryDirectory + "/" + library.name;
+        if (!copyFile(library.path.c_str(), copy.c_str()))
+            return fail(library.path, "could not copy the library to " + copy);
+        addItem(copy);
+        struct stat copied;
+        fileDone(copy, stat(copy.c_str(), &copied) == 0 ? (uint64_t)copied.st_size : 0);
+    }
 
     std::string systemDirectory = KPublishPaths::getSystemDirectory();
     std::vector<std::string> names;

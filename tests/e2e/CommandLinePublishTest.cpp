@@ -25,11 +25,12 @@ TEST(CommandLinePublish, PublishesTheSampleAndItsPlayerRunsIt)
     ASSERT_TRUE(std::filesystem::exists(dir.file("published/demo")));
     ASSERT_TRUE(std::filesystem::exists(dir.file("published/demo.npk")));
 
-    // Only the player, its package and its libraries: no loose game files.
+    // Only the player, its package and its libraries (lib/ and the editor's own): no loose game files.
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("published")))
     {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "demo" || name == "demo.npk" || name.find(".so") != std::string::npos) << name;
+        EXPECT_TRUE(name == "demo" || name == "demo.npk" || name == "lib" || name.find(".so") != std::string::npos)
+            << name;
     }
 
     const std::string published = dir.file("published");

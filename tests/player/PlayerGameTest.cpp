@@ -399,7 +399,7 @@ TEST_F(PlayerGameTest, PublishedCopyPlaysItsEmbeddedGameFromThePackage)
     EXPECT_NEAR(position.y, 0.5f * 60, 0.5f * 1.01f) << at[0];
 }
 
-TEST_F(PlayerGameTest, FolderPublishedByTheEditorPlays)
+TEST_F(PlayerGameTest, FolderPublishedByTheEditorCarriesItsLibrariesAndPlaysFromAnotherFolder)
 {
 #ifndef KORVANE_EDITOR_PATH
     GTEST_SKIP() << "the editor is not built";
@@ -420,12 +420,32 @@ TEST_F(PlayerGameTest, FolderPublishedByTheEditorPlays)
     std::string published = m_dir.file("published");
     ASSERT_TRUE(isFileExist((published + "/game").c_str())) << publish.output;
     ASSERT_TRUE(isFileExist((published + "/game.npk").c_str())) << publish.output;
-    // Only the package carries the game: move the project's own files out of reach.
-    ASSERT_EQ(rename(m_dir.file("meshs").c_str(), m_dir.file("meshs.away").c_str()), 0);
-    ASSERT_EQ(rename(m_dir.file("levels").c_str(), m_dir.file("levels.away").c_str()), 0);
-    ASSERT_EQ(rename(m_dir.file("scripts").c_str(), m_dir.file("scripts.away").c_str()), 0);
 
-    ChildRun run = runChild(published + "/game", {"--frames", "60", "--screenshot", "last.png"}, published);
+    // Placed in another folder, of another depth, with the whole project gone.
+    std::string elsewhere = m_dir.file("elsewhere/deeper/still");
+    ASSERT_TRUE(createDirectory(elsewhere.c_str(), true));
+    ASSERT_EQ(rename(published.c_str(), (elsewhere + "/game").c_str()), 0);
+    for (const char* folder : {"meshs", "levels", "scripts", "maps", "sounds", "fonts", "shaders"})
+        removeDirectory(m_dir.file(folder).c_str());
+    std::remove(m_dir.file("game.kproj").c_str());
+    const std::string game = elsewhere + "/game";
+
+    // Every library beyond the base system comes from the game's own lib folder, the ones
+    // of the engine's parts among them, whatever LD_LIBRARY_PATH says.
+    ChildRun ldd = runChild("ldd", {game + "/game"}, std::string(), 60, {"LD_LIBRARY_PATH="});
+    ASSERT_EQ(ldd.status, 0) << ldd.output;
+    for (const char* part : {"libBulletDynamics.so", "libBulletCollision.so", "libLinearMath.so", "libluajit-5.1.so",
+                             "libassimp.so", "libSDL2-2.0.so", "libopenal.so", "libfreetype.so", "libpng16.so",
+                             "libjpeg.so", "libogg.so", "libvorbis.so", "libvorbisfile.so", "libz.so",
+                             "libbrotlidec.so"})
+    {
+        std::vector<std::string> lines = ldd.linesStartingWith(std::string("\t") + part);
+        ASSERT_EQ(lines.size(), 1u) << part << "\n" << ldd.output;
+        EXPECT_NE(lines[0].find("=> " + game + "/lib/" + part), std::string::npos) << lines[0];
+    }
+    EXPECT_FALSE(ldd.contains("not found")) << ldd.output;
+
+    ChildRun run = runChild(game + "/game", {"--frames", "60", "--screenshot", "last.png"}, game);
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> at = run.linesStartingWith("at60 ");
     ASSERT_EQ(at.size(), 1u) << run.output;
@@ -433,7 +453,7 @@ TEST_F(PlayerGameTest, FolderPublishedByTheEditorPlays)
     ASSERT_TRUE(readPosition(at[0], &position));
     EXPECT_NEAR(position.x, -15.0f + 0.5f * 60, 0.5f * 1.01f) << at[0];
     RedArea red;
-    ASSERT_TRUE(red.read(published + "/last.png"));
+    ASSERT_TRUE(red.read(game + "/last.png"));
     EXPECT_GE(red.maxX, 0) << "the published mesh is not in the picture";
 #endif
 }

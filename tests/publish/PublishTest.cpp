@@ -1,5 +1,6 @@
 #include "PublishFixture.h"
 
+#include "KBaseSystemLibraries.h"
 #include "KPlayerPatch.h"
 #include "KPublishPaths.h"
 #include "KPublisher.h"
@@ -484,4 +485,15 @@ TEST_F(PublishFixture, SaveTemporariesAreNotPackedAndNamesDifferingInCaseRefuseN
         << result.message;
     EXPECT_NE(result.message.find("package names ignore case"), std::string::npos) << result.message;
     EXPECT_EQ(snapshot(published()), previous);
+}
+
+TEST(BaseSystemLibraries, RuntimeGraphicsWindowAndSoundClientsAreBaseTheEnginePartsAreNot)
+{
+    for (const char* base : {"libc.so.6", "libm.so.6", "libstdc++.so.6", "ld-linux-x86-64.so.2", "libGL.so.1",
+                             "libEGL.so.1", "libX11.so.6", "libxcb.so.1", "libwayland-client.so.0", "libasound.so.2",
+                             "libpulsecommon-16.1.so", "libdbus-1.so.3"})
+        EXPECT_TRUE(KBaseSystemLibraries::contains(base)) << base;
+    for (const char* carried : {"libcap.so.2", "libSDL2-2.0.so.0", "libdecor-0.so.0", "libluajit-5.1.so.2",
+                                "libopenal.so.1", "libz.so.1", "libmd.so.0", "libGLEW.so.2.2", "libasan.so.8"})
+        EXPECT_FALSE(KBaseSystemLibraries::contains(carried)) << carried;
 }
