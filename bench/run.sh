@@ -21,21 +21,23 @@ for program in $(find "$build" -type f -name 'bench_*' -perm -u+x | sort); do
     case "$(basename "$program")" in
         bench_render*|bench_shadow|bench_pick|bench_coldstart) [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null && runner='xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"' ;;
     esac
-    csv=$(eval "$runner" '"$program"' --benchmark_format=csv '"$@"' 2>/dev/null) || { echo "$(basename "$program"): failed"; status=1; continue; }
-    # The CSV header names the counters in quotes after the fixed columns; find "ratio" and "goal".
-    printf '%s\n' "$csv" | awk -F, -v program="$(basename "$program")" '
-        !header && /^name,/ {
-            header = 1
-            for (i = 1; i <= NF; i++) {
-                field = $i; gsub(/"/, "", field)
-                if (field == "ratio") r = i
-                if (field == "goal") g = i
-            }
-            next
-        }
-        header && r && g {
-            name = $1; gsub(/"/, "", name)
-            printf "%s/%s: ratio %.2f (goal %s)\n", program, name, $r, $g
+    # JSON, not CSV: the CSV reporter gives up when the benchmarks of one program report
+    # different counters. Google Benchmark writes one key per line; each benchmark's "name"
+    # comes before its counters, and "ratio" and "goal" are printed when its object closes.
+    json=$(eval "$runner" '"$program"' --benchmark_format=json '"$@"' 2>/dev/null) || { echo "$(basename "$program"): failed"; status=1; continue; }
+    printf '%s\n' "$json" | awk -v program="$(basename "$program")" '
+        /^ *"benchmarks": *\[/ { inside = 1; next }
+        !inside { next }
+        /^ *"name":/ { name = $0; sub(/^ *"name": *"/, "", name); sub(/",? *$/, "", name); gsub(/\/(min_time:[0-9.]+|manual_time|real_time)/, "", name); ratio = ""; goal = ""; error = "" }
+        /^ *"ratio":/ { ratio = $2; sub(/,$/, "", ratio) }
+        /^ *"goal":/ { goal = $2; sub(/,$/, "", goal) }
+        /^ *"error_message":/ { error = $0; sub(/^ *"error_message": *"/, "", error); sub(/",? *$/, "", error) }
+        /^    }/ {
+            if (name != "" && error != "")
+                printf "%s/%s: failed (%s)\n", program, name, error
+            else if (name != "" && ratio != "")
+                printf "%s/%s: ratio %.2f (goal %g)\n", program, name, ratio, goal
+            name = ""
         }'
 done
 if [ "$found" = 0 ]; then

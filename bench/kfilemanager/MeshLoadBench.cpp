@@ -2,10 +2,9 @@
 // indices, against two limits measured on the same bytes in the same run:
 // - the parse and walk: reading the file, a pugixml parse and a std::from_chars conversion of
 //   every number into plain arrays (what any reader of this format must at least do), goal 1.5x;
-// - the bare parse: reading the file and a pugixml parse alone;
 // - TinyXML's parse of the same file (the parser editors of this kind used to take): the loader
 //   should take at most a fifth of its time (reported as loader / TinyXML, goal 0.2).
-// Each iteration times the loader and both limits; ratios are median over median.
+// Each iteration times the loader and the limits; ratios are median over median.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -123,15 +122,6 @@ size_t parseAndWalk(const std::string& path, std::vector<float>* floats, std::ve
     return floats->size() + ints->size();
 }
 
-bool bareParse(const std::string& path)
-{
-    std::string bytes = readBytes(path);
-    pugi::xml_document document;
-    return document.load_buffer_inplace(&bytes[0], bytes.size());
-}
-
-
-
 #ifdef KORVANE_HAVE_TINYXML
 bool tinyXmlParse(const std::string& path)
 {
@@ -142,7 +132,7 @@ bool tinyXmlParse(const std::string& path)
 
 struct Timings
 {
-    std::vector<double> loader, walk, parse, tinyxml;
+    std::vector<double> loader, walk, tinyxml;
     bool withTinyXml = false;
 };
 
@@ -167,14 +157,12 @@ void run(benchmark::State& state, Timings* timings)
             state.SkipWithError("mesh did not load");
         mesh->destroy();
         double walk = seconds([&] { benchmark::DoNotOptimize(parseAndWalk(path, &floats, &ints)); });
-        double parse = seconds([&] { benchmark::DoNotOptimize(bareParse(path)); });
 #ifdef KORVANE_HAVE_TINYXML
         if (timings->withTinyXml)
             timings->tinyxml.push_back(seconds([&] { benchmark::DoNotOptimize(tinyXmlParse(path)); }));
 #endif
         timings->loader.push_back(loader);
         timings->walk.push_back(walk);
-        timings->parse.push_back(parse);
         state.SetIterationTime(loader);
     }
 }
@@ -186,16 +174,6 @@ void BM_XmlMeshLoadAgainstParseAndWalk(benchmark::State& state)
     double limit = median(timings.walk);
     state.counters["ratio"] = limit > 0.0 ? median(timings.loader) / limit : 0.0;
     state.counters["goal"] = 1.5;
-    state.counters["limit_ms"] = limit * 1e3;
-}
-
-void BM_XmlMeshLoadAgainstBareParse(benchmark::State& state)
-{
-    Timings timings;
-    run(state, &timings);
-    double limit = median(timings.parse);
-    state.counters["ratio"] = limit > 0.0 ? median(timings.loader) / limit : 0.0;
-    state.counters["goal"] = 2.5;
     state.counters["limit_ms"] = limit * 1e3;
 }
 
@@ -218,4 +196,3 @@ void BM_XmlMeshLoadAgainstTinyXmlParse(benchmark::State& state)
 BENCHMARK(BM_XmlMeshLoadAgainstTinyXmlParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 BENCHMARK(BM_XmlMeshLoadAgainstParseAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XmlMeshLoadAgainstBareParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,12 +1,15 @@
 // An undo snapshot (the level writer run on the whole level) of a 10,000-object level, against
-// the limit: writing the same bytes to a file with one fwrite. Both are timed in every iteration;
-// the reported ratio is median(snapshot) / median(limit).
+// the limit: the simplest fast writer of the same text, formatting every number with
+// std::to_chars into one buffer written by one fwrite (goal 1.3x). Both are timed in every
+// iteration; the reported ratio is median(snapshot) / median(limit). The limit's text is checked
+// against the level writer's (same_text 1).
 // Also the level reader (what every undo and redo costs) on the same file, against a bare
 // pugixml parse of the same bytes; the goal of 3x is our own.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "KOText.h"
 #include "KScene.h"
 #include "KVector3.h"
+#include "KVector4.h"
 
 #include <pugixml.hpp>
 
@@ -52,6 +56,143 @@ void fillLevel(KLevel* level)
     }
 }
 
+// The limit's writer: the level file's text for lights, cameras and texts without behaviours or
+// files, straight into one string.
+class PlainWriter
+{
+public:
+    const std::string& write(KLevel* level)
+    {
+        m_out.clear();
+        m_out += "<Korvane version=\"3.0\">\n\n<Level>\n\n\t<properties currentScene=\"";
+        number((int)level->getCurrentSceneId());
+        m_out += "\" />\n\n";
+        for (unsigned int i = 0; i < level->getScenesNumber(); i++)
+            scene(level->getSceneByIndex(i));
+        m_out += "\n</Level>\n\n</Korvane>";
+        return m_out;
+    }
+
+private:
+    void number(int value)
+    {
+        char buffer[16];
+        m_out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+    }
+    void number(float value)
+    {
+        char buffer[64];
+        m_out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), (double)value, std::chars_format::fixed, 6).ptr);
+    }
+    void floatLine(const char* name, float value, bool last = false)
+    {
+        m_out += "\t\t\t\t";
+        m_out += name;
+        m_out += "=\"";
+        number(value);
+        m_out += last ? "\" />\n" : "\"\n";
+    }
+    void vectorLine(const char* name, const KVector3& v, bool last = false)
+    {
+        m_out += "\t\t\t\t";
+        m_out += name;
+        m_out += "=\"";
+        number(v.x);
+        m_out += ' ';
+        number(v.y);
+        m_out += ' ';
+        number(v.z);
+        m_out += last ? "\" />\n" : "\"\n";
+    }
+    void boolLine(const char* name, bool value, bool last = false)
+    {
+        m_out += "\t\t\t\t";
+        m_out += name;
+        m_out += value ? "=\"true" : "=\"false";
+        m_out += last ? "\" />\n" : "\"\n";
+    }
+    void open(const char* element, KObject3d* object)
+    {
+        m_out += "\t\t<";
+        m_out += element;
+        m_out += " name=\"";
+        m_out += object->getName();
+        m_out += "\">\n\t\t\t<active value=\"";
+        m_out += object->isActive() ? "true" : "false";
+        m_out += "\" />\n\t\t\t<transform \n";
+        vectorLine("position", object->getPosition());
+        vectorLine("rotation", object->getEulerRotation());
+        vectorLine("scale", object->getScale(), true);
+        m_out += "\t\t\t<properties \n";
+    }
+    void close(const char* element)
+    {
+        m_out += "\t\t</";
+        m_out += element;
+        m_out += ">\n";
+    }
+    void scene(KScene* scene)
+    {
+        m_out += "\t<Scene name=\"";
+        m_out += scene->getName();
+        m_out += "\">\n\n\t\t<properties \n\t\t\tdata=\"Static\"\n\t\t\tgravity=\"";
+        number(scene->getGravity().x);
+        m_out += ' ';
+        number(scene->getGravity().y);
+        m_out += ' ';
+        number(scene->getGravity().z);
+        m_out += "\" />\n\n";
+        for (unsigned int i = 0; i < scene->getLightsNumber(); i++)
+        {
+            KOLight* light = scene->getLightByIndex(i);
+            open("Light", light);
+            floatLine("radius", light->getRadius());
+            vectorLine("color", light->getColor());
+            floatLine("intensity", light->getIntensity());
+            floatLine("spotAngle", light->getSpotAngle());
+            floatLine("spotExponent", light->getSpotExponent());
+            boolLine("shadow", false, true);
+            close("Light");
+        }
+        for (unsigned int i = 0; i < scene->getCamerasNumber(); i++)
+        {
+            KOCamera* camera = scene->getCameraByIndex(i);
+            open("Camera", camera);
+            vectorLine("clearColor", camera->getClearColor());
+            boolLine("ortho", camera->isOrtho());
+            floatLine("fov", camera->getFov());
+            floatLine("clippingNear", camera->getClippingNear());
+            floatLine("clippingFar", camera->getClippingFar());
+            boolLine("fog", camera->hasFog());
+            floatLine("fogDistance", camera->getFogDistance(), true);
+            close("Camera");
+        }
+        static const char* const ALIGN[3] = {"Left", "Right", "Center"};
+        for (unsigned int i = 0; i < scene->getTextsNumber(); i++)
+        {
+            KOText* text = scene->getTextByIndex(i);
+            open("Text", text);
+            floatLine("size", text->getSize());
+            m_out += "\t\t\t\talign=\"";
+            m_out += ALIGN[text->getAlign()];
+            m_out += "\"\n\t\t\t\tcolor=\"";
+            const KVector4& c = text->getColor();
+            for (float value : {c.x, c.y, c.z})
+            {
+                number(value);
+                m_out += ' ';
+            }
+            number(c.w);
+            m_out += "\" />\n\t\t\t<textData>\n\t\t\t\t<![CDATA[";
+            m_out += text->getText();
+            m_out += "]]>\n\t\t\t</textData>\n";
+            close("Text");
+        }
+        m_out += "\n\t</Scene>\n";
+    }
+
+    std::string m_out;
+};
 
 void BM_UndoSnapshot(benchmark::State& state)
 {
@@ -68,6 +209,13 @@ void BM_UndoSnapshot(benchmark::State& state)
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string text = bytes.str();
+    PlainWriter writer;
+    const bool sameText = writer.write(&level) == text;
+    if (!sameText && std::getenv("KORVANE_BENCH_DUMP"))
+    {
+        std::ofstream(dir + "/../korvane-plain.level", std::ios::binary) << writer.write(&level);
+        std::ofstream(dir + "/../korvane-snapshot.level", std::ios::binary) << text;
+    }
 
     std::vector<double> snapshotTimes, limitTimes;
     for (auto _ : state)
@@ -76,8 +224,9 @@ void BM_UndoSnapshot(benchmark::State& state)
         // Snapshots are scratch files: the editor writes them without the disk sync.
         bool saved = xmlLevelSave(&level, snapshot.c_str(), false);
         auto t1 = std::chrono::steady_clock::now();
+        const std::string& plainText = writer.write(&level);
         FILE* file = std::fopen(plain.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), file);
+        std::fwrite(plainText.data(), 1, plainText.size(), file);
         std::fclose(file);
         auto t2 = std::chrono::steady_clock::now();
         if (!saved)
@@ -88,9 +237,10 @@ void BM_UndoSnapshot(benchmark::State& state)
     }
     double limit = median(limitTimes);
     state.counters["ratio"] = limit > 0.0 ? median(snapshotTimes) / limit : 0.0;
-    state.counters["goal"] = 3.0;
+    state.counters["goal"] = 1.3;
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["bytes"] = double(text.size());
+    state.counters["same_text"] = sameText ? 1.0 : 0.0;
 
     KEngine::getInstance()->setLevel(nullptr);
     unlink(snapshot.c_str());
