@@ -288,8 +288,11 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
             m_game->runFrames(m_systemContext->getSystemTick());
             drawFrame();
             SDL_GL_SwapWindow(m_window);
-            if (!arguments.vsync)
-                SDL_Delay(1);
+            // Sleep until the next update is due: vsync often has no effect (Xvfb, many
+            // drivers), and without this the loop would spin a core for nothing.
+            unsigned int wait = m_game->getTimeToNextFrame(m_systemContext->getSystemTick());
+            if (wait > 0)
+                SDL_Delay(wait);
         }
     }
 

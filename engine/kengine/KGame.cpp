@@ -115,6 +115,16 @@ unsigned int KGame::runFrames(unsigned int tick)
     return run;
 }
 
+unsigned int KGame::getTimeToNextFrame(unsigned int tick) const
+{
+    if (!m_isRunning || !m_hasStartTick)
+        return 0;
+    unsigned int elapsed = tick - m_startTick;
+    // The first millisecond at which (elapsed * FRAMES_PER_SECOND / 1000) exceeds m_framesRun.
+    unsigned long long dueAt = ((m_framesRun + 1) * 1000 + FRAMES_PER_SECOND - 1) / FRAMES_PER_SECOND;
+    return dueAt > elapsed ? (unsigned int)(dueAt - elapsed) : 0;
+}
+
 void KGame::drawCameraView(KScene* scene, KOCamera* camera, bool clearColor)
 {
     KRenderingContext* render = KEngine::getInstance()->getRenderingContext();

@@ -49,6 +49,9 @@ public:
     // FRAMES_PER_SECOND, counting from the first call after begin(); returns how many ran.
     // At most MAX_CATCH_UP_FRAMES run per call; frames beyond that are dropped.
     unsigned int runFrames(unsigned int tick);
+    // Milliseconds from tick until runFrames has its next frame due: 0 when one is due now or
+    // before the first call (no start tick yet), at most 1000 / FRAMES_PER_SECOND + 1.
+    unsigned int getTimeToNextFrame(unsigned int tick) const;
 
 protected:
     // The engine level's current scene; null when there is none.

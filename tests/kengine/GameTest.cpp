@@ -93,6 +93,28 @@ TEST_F(GameTest, BeginUpdateEndRunTheCurrentScene)
     EXPECT_EQ(m_script.scripts.back(), "<none>");
 }
 
+// A host that sleeps for getTimeToNextFrame and then calls runFrames runs exactly one frame per
+// wake-up, never zero (a wasted wake-up) and never two (a late one), over whole seconds.
+TEST_F(GameTest, TimeToNextFrameWakesTheHostExactlyWhenAFrameIsDue)
+{
+    EXPECT_EQ(m_game.getTimeToNextFrame(1000), 0u) << "not running";
+    m_game.begin();
+    EXPECT_EQ(m_game.getTimeToNextFrame(1000), 0u) << "no start tick yet";
+    unsigned int tick = 0xFFFFF000u; // wraps around during the run
+    m_game.runFrames(tick);
+    for (int frame = 1; frame <= 120; frame++)
+    {
+        unsigned int wait = m_game.getTimeToNextFrame(tick);
+        ASSERT_GE(wait, 1u);
+        ASSERT_LE(wait, 1000u / KGame::FRAMES_PER_SECOND + 1);
+        ASSERT_EQ(m_game.runFrames(tick + wait - 1), 0u) << "frame " << frame << ": the wait is longer than needed";
+        tick += wait;
+        ASSERT_EQ(m_game.runFrames(tick), 1u) << "frame " << frame;
+    }
+    EXPECT_EQ(m_counts.updates, 120);
+    EXPECT_EQ(m_game.getTimeToNextFrame(tick + 1000), 0u) << "overdue";
+}
+
 TEST_F(GameTest, RunFramesKeepsSixtyFramesASecond)
 {
     EXPECT_EQ(m_game.runFrames(1000), 0u) << "not running";

@@ -290,6 +290,44 @@ TEST_F(PlayerGameTest, RunGameStartsItBesideTheProjectAndItPlaysInRealTime)
     EXPECT_LT(milliseconds, 5000) << tick[0];
 }
 
+// Not a speed test but a resource bound: a trivial scene played in real time sleeps between its
+// updates whatever the vsync setting (vsync has no effect under Xvfb), so the player uses at most
+// one core-second per second of play, where it once spun several cores. The script measures its
+// process's processor time (os.clock) and the game clock from its 60th to its 240th update.
+TEST_F(PlayerGameTest, PlayingATrivialSceneUsesAtMostOneCore)
+{
+    {
+        GameProject project(m_dir.path());
+        project.writeScript("idle.lua",
+                            "frame = 0\n"
+                            "function onSceneUpdate()\n"
+                            "  frame = frame + 1\n"
+                            "  if frame == 60 then cpu, tick = os.clock(), getSystemTick() end\n"
+                            "  if frame == 240 then\n"
+                            "    print(string.format('play %f %f', os.clock() - cpu, (getSystemTick() - tick) / 1000))\n"
+                            "    quit()\n"
+                            "  end\n"
+                            "end\n");
+        project.addCamera(KVector3(0, 0, 50));
+        project.setSceneScript("idle.lua");
+        ASSERT_TRUE(project.saveLevel("main.level"));
+        ASSERT_TRUE(project.saveProject("idle", "main.level"));
+    }
+    for (const char* vsync : {"1", "0"})
+    {
+        SCOPED_TRACE(std::string("vsync ") + vsync);
+        ChildRun run = runChild(playerPath(), {m_dir.file("idle.kproj"), "1024", "768", "0", vsync});
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> play = run.linesStartingWith("play ");
+        ASSERT_EQ(play.size(), 1u) << run.output;
+        double cpu = 0, wall = 0;
+        ASSERT_EQ(sscanf(play[0].c_str(), "play %lf %lf", &cpu, &wall), 2) << play[0];
+        // 180 updates at 60 a second.
+        EXPECT_GE(wall, 2.9) << play[0];
+        EXPECT_LT(cpu, wall) << cpu << " s of processor time in " << wall << " s of play";
+    }
+}
+
 TEST_F(PlayerGameTest, ScreenshotShowsTheMeshWhereTheCameraSeesIt)
 {
     {
