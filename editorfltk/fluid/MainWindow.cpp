@@ -75,7 +75,8 @@ Fl_Menu_Item s_menuTable[] = {
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 
     {"Project", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Run Game", FL_F + 5, play_game_callback, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"Run Game", FL_F + 5, play_game_callback, nullptr, 0, 0, 0, 0, 0},
+    {"Stop Game", FL_SHIFT | (FL_F + 5), stop_game_callback, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
     {"Update player", 0, update_player_callback, nullptr, 0, 0, 0, 0, 0},
     {"Publish", FL_CTRL | 'p', publish_callback, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},

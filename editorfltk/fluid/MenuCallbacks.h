@@ -59,6 +59,9 @@ void preview_light_callback(Fl_Widget* widget, void* data);
 
 // ---- Project ----
 void play_game_callback(Fl_Widget* widget, void* data);
+// Ends the game that "Run Game" started: SIGTERM, then SIGKILL after 2 seconds. Nothing when no
+// game runs.
+void stop_game_callback(Fl_Widget* widget, void* data);
 void update_player_callback(Fl_Widget* widget, void* data);
 void publish_callback(Fl_Widget* widget, void* data);
 

@@ -5,6 +5,8 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 
+#include <algorithm>
+
 PlayerOutputWindow* PlayerOutputWindow::getInstance()
 {
     static PlayerOutputWindow instance;
@@ -18,22 +20,30 @@ Fl_Text_Buffer* PlayerOutputWindow::getBuffer()
     return m_buffer;
 }
 
-void PlayerOutputWindow::open()
+void PlayerOutputWindow::open(const std::string& title, Fl_Window* editor)
 {
     if (m_closed)
     {
         // A top-level window: it must not fall into a group left open by other code.
         Fl_Group* previous = Fl_Group::current();
         Fl_Group::current(nullptr);
-        m_window = new Fl_Double_Window(915, 210);
-        m_display = new Fl_Text_Display(0, 0, 915, 210);
+        m_window = new Fl_Double_Window(WIDTH, HEIGHT);
+        m_display = new Fl_Text_Display(0, 0, WIDTH, HEIGHT);
         m_window->resizable(m_window);
         m_window->end();
         Fl_Group::current(previous);
         m_window->callback(closeCallback, this);
+        // Non-modal: stays above the editor's windows instead of disappearing behind the editor
+        // as soon as the user clicks there.
+        m_window->set_non_modal();
+        if (editor && editor->shown())
+            m_window->position(editor->x() + std::max(0, (editor->w() - WIDTH) / 2),
+                               editor->y() + std::max(0, editor->h() - HEIGHT - 20));
+        m_window->copy_label(title.c_str());
         m_window->show();
         m_closed = false;
     }
+    m_window->copy_label(title.c_str());
     m_display->buffer(getBuffer());
     getBuffer()->text("");
 }

@@ -1,5 +1,6 @@
-// PlayerOutputWindow: the window that shows what the game player prints: an untitled
-// Fl_Double_Window of 915 x 210 holding one Fl_Text_Display that fills it and resizes with it.
+// PlayerOutputWindow: the window that shows what the game player prints: an Fl_Double_Window of
+// 915 x 210 holding one Fl_Text_Display that fills it and resizes with it, kept above the editor
+// (non-modal) and placed over its lower part.
 // The text buffer lives for the whole run; the window is built on demand and, when the user
 // closes it, hidden and deleted (FLTK's deferred deletion). Text appended while no window exists
 // only goes to the buffer, so closing the window while the player prints is safe.
@@ -14,6 +15,7 @@ class Fl_Double_Window;
 class Fl_Text_Buffer;
 class Fl_Text_Display;
 class Fl_Widget;
+class Fl_Window;
 
 class PlayerOutputWindow
 {
@@ -22,8 +24,9 @@ public:
 
     // True while no window exists (at start and after the user closed it).
     bool isClosed() const { return m_closed; }
-    // Builds and shows the window when it does not exist; attaches and empties the buffer.
-    void open();
+    // Builds and shows the window when it does not exist, titled title and placed over the lower
+    // part of editor (may be null); attaches and empties the buffer.
+    void open(const std::string& title, Fl_Window* editor);
     // Appends text; while the window exists the display follows the output to its last line.
     void append(const std::string& text);
     // The close box: hides the window and schedules its deletion.
@@ -35,6 +38,9 @@ public:
     Fl_Text_Display* getDisplay() const { return m_closed ? nullptr : m_display; }
 
 private:
+    static const int WIDTH = 915;
+    static const int HEIGHT = 210;
+
     PlayerOutputWindow() = default;
     static void closeCallback(Fl_Widget* widget, void* data);
 

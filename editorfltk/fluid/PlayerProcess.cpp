@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,8 @@ bool PlayerProcess::start(const std::string& executable, const std::vector<std::
         return false;
     }
     m_pid = pid;
+    m_stopping = false;
+    m_killed = false;
     m_fd = fds[0];
     m_ended = false;
     m_pending.clear();
@@ -111,6 +114,24 @@ int PlayerProcess::readLine(std::string* line, int timeoutMs)
     }
 }
 
+void PlayerProcess::stop(int graceMs)
+{
+    if (m_pid <= 0 || m_stopping)
+        return;
+    m_stopping = true;
+    m_killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    kill(m_pid, SIGTERM);
+}
+
+void PlayerProcess::killIfStopOverdue()
+{
+    if (m_pid <= 0 || !m_stopping || m_killed || std::chrono::steady_clock::now() < m_killAt)
+        return;
+    // Not yet reaped (finish() does that), so the id cannot belong to another process.
+    m_killed = true;
+    kill(m_pid, SIGKILL);
+}
+
 int PlayerProcess::finish()
 {
     if (m_fd >= 0)
@@ -125,6 +146,7 @@ int PlayerProcess::finish()
     {
     }
     m_pid = -1;
+    m_stopping = false;
     m_pending.clear();
     return status;
 }

@@ -14,6 +14,7 @@
 #include "KTools.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
 
 #include <cstdio>
 
@@ -22,7 +23,8 @@ namespace
 const char* const SOURCE = "editorfltk/fluid/ProjectCallbacks";
 // How long one wait for player output may keep the user interface without event processing.
 const int OUTPUT_POLL_MS = 20;
-bool s_playerRunning = false;
+// The running game, while play_game_callback waits for its output; null otherwise.
+PlayerProcess* s_player = nullptr;
 
 PublishFunction s_publisher = nullptr;
 }
@@ -52,7 +54,7 @@ void play_game_callback(Fl_Widget*, void*)
         return;
     }
     // The output loop processes events, so F5 can arrive again while the player runs.
-    if (s_playerRunning)
+    if (s_player)
     {
         CallbackContext::log(K_LOG_WARNING, "play_game_callback", SOURCE, __LINE__, "The player is already running");
         return;
@@ -70,15 +72,19 @@ void play_game_callback(Fl_Widget*, void*)
                   "it.\nIf it does not exist, try the 'Update player' option in the project menu.");
         return;
     }
-    s_playerRunning = true;
+    s_player = &player;
 
     PlayerOutputWindow* output = PlayerOutputWindow::getInstance();
-    output->open();
+    output->open("Game output - " + player_game_name(window->projectFile), window->mainWindow);
     Fl::check();
 
     std::string line;
     for (;;)
     {
+        // Closing the output window stops the game as "Stop Game" does.
+        if (output->isClosed())
+            player.stop();
+        player.killIfStopOverdue();
         int got = player.readLine(&line, OUTPUT_POLL_MS);
         if (got < 0)
             break;
@@ -91,8 +97,15 @@ void play_game_callback(Fl_Widget*, void*)
     }
     std::fflush(stdout);
     player.finish();
-    s_playerRunning = false;
+    s_player = nullptr;
     CallbackContext::refresh();
+}
+
+void stop_game_callback(Fl_Widget*, void*)
+{
+    // The wait in play_game_callback sends SIGKILL if the game is still there after the grace time.
+    if (s_player)
+        s_player->stop();
 }
 
 void update_player_callback(Fl_Widget*, void*)

@@ -21,6 +21,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 
+#include <chrono>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,8 +130,16 @@ TEST_F(MainWindowTest, RunGamePassesTheGameNameAndShowsTheOutput)
               "args: my.game 1024 768 0 1\ncwd: " + std::string(cwd) + "\nlast line without feed");
     PlayerOutputWindow* output = PlayerOutputWindow::getInstance();
     ASSERT_FALSE(output->isClosed());
-    EXPECT_EQ(output->getWindow()->w(), 915);
-    EXPECT_EQ(output->getWindow()->h(), 210);
+    Fl_Double_Window* shown = output->getWindow();
+    EXPECT_EQ(shown->w(), 915);
+    EXPECT_EQ(shown->h(), 210);
+    EXPECT_STREQ(shown->label(), "Game output - my.game");
+    // Above the editor: kept in front of it, and placed over it.
+    EXPECT_TRUE(shown->non_modal());
+    Fl_Double_Window* editor = window();
+    EXPECT_GE(shown->x(), editor->x());
+    EXPECT_GE(shown->y(), editor->y());
+    EXPECT_LE(shown->y() + shown->h(), editor->y() + editor->h());
     EXPECT_EQ(output->getDisplay()->buffer(), output->getBuffer());
 
     // The next run empties the buffer first.
@@ -139,7 +148,9 @@ TEST_F(MainWindowTest, RunGamePassesTheGameNameAndShowsTheOutput)
     EXPECT_EQ(outputText(), "second run\n");
 }
 
-TEST_F(MainWindowTest, ClosingTheOutputWindowWhileThePlayerPrintsIsSafe)
+// Closing the output window stops the game (SIGTERM): what it printed before stays, nothing
+// after; the next run opens the window again.
+TEST_F(MainWindowTest, ClosingTheOutputWindowStopsTheGame)
 {
     ktest::ScratchDir dir;
     makeProject(dir.path(), "demo");
@@ -150,13 +161,51 @@ TEST_F(MainWindowTest, ClosingTheOutputWindowWhileThePlayerPrintsIsSafe)
     PlayerOutputWindow* output = PlayerOutputWindow::getInstance();
     EXPECT_TRUE(output->isClosed());
     EXPECT_EQ(output->getWindow(), nullptr);
-    EXPECT_EQ(outputText(), "before\nafter\n");
+    EXPECT_EQ(outputText(), "before\n");
     Fl::check();
 
     writePlayer(dir.path(), "echo again\n");
     play_game_callback(nullptr, nullptr);
     EXPECT_FALSE(output->isClosed());
     EXPECT_EQ(outputText(), "again\n");
+}
+
+// Stop Game: a game that ends on SIGTERM ends at once; one that ignores it is killed after the
+// two seconds of grace. Lines show as they arrive, before the game ends.
+TEST_F(MainWindowTest, StopGameEndsTheGameAndKillsItAfterTheGraceTime)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    saveLevelOnce(ui(), dir.path());
+    static std::string shownBeforeStop;
+    struct Case
+    {
+        const char* script;
+        double minSeconds, maxSeconds;
+    };
+    const Case cases[] = {
+        {"echo started\nexec sleep 30\n", 0.0, 1.9},
+        {"trap '' TERM\necho started\nwhile :; do sleep 0.1; done\n", 2.0, 10.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        writePlayer(dir.path(), c.script);
+        shownBeforeStop.clear();
+        Fl::add_timeout(0.5, [](void*) {
+            shownBeforeStop = outputText();
+            stop_game_callback(nullptr, nullptr);
+        });
+        auto start = std::chrono::steady_clock::now();
+        play_game_callback(nullptr, nullptr);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - 0.5;
+        EXPECT_EQ(shownBeforeStop, "started\n");
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LT(seconds, c.maxSeconds);
+        EXPECT_FALSE(PlayerOutputWindow::getInstance()->isClosed());
+    }
+    // Without a running game it does nothing.
+    stop_game_callback(nullptr, nullptr);
 }
 
 TEST_F(MainWindowTest, APlayerThatCannotStartIsReported)
