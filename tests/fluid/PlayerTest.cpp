@@ -178,6 +178,7 @@ TEST_F(MainWindowTest, StopGameEndsTheGameAndKillsItAfterTheGraceTime)
     makeProject(dir.path(), "demo");
     saveLevelOnce(ui(), dir.path());
     static std::string shownBeforeStop;
+    static std::chrono::steady_clock::time_point stoppedAt;
     struct Case
     {
         const char* script;
@@ -194,11 +195,11 @@ TEST_F(MainWindowTest, StopGameEndsTheGameAndKillsItAfterTheGraceTime)
         shownBeforeStop.clear();
         Fl::add_timeout(0.5, [](void*) {
             shownBeforeStop = outputText();
+            stoppedAt = std::chrono::steady_clock::now();
             stop_game_callback(nullptr, nullptr);
         });
-        auto start = std::chrono::steady_clock::now();
         play_game_callback(nullptr, nullptr);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - 0.5;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
         EXPECT_EQ(shownBeforeStop, "started\n");
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LT(seconds, c.maxSeconds);
