@@ -12,6 +12,7 @@
 #include "KPackageManagerNPK.h"
 #include "KRenderers.h"
 #include "KScript.h"
+#include "KScriptLimits.h"
 
 #include "KEngine.h"
 #include "KGame.h"
@@ -19,6 +20,7 @@
 #include "KLevel.h"
 #include "KRenderer.h"
 #include "KRendererCreator.h"
+#include "KStopFlag.h"
 #include "KTools.h"
 
 #if __has_include("KAssimpMeshLoader.h")
@@ -35,6 +37,15 @@ void say(const std::string& text)
 {
     printf("KorvanePlayer: %s\n", text.c_str());
     fflush(stdout);
+}
+
+// The stop flag's event pump while a script runs long: a close of the window (SDL_QUIT) raises
+// the flag; the events stay queued for the game loop.
+void pumpWindowClose()
+{
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT))
+        KStopFlag::request(0);
 }
 }
 
@@ -97,6 +108,8 @@ void KPlayer::createServices()
     m_packageManager = std::make_unique<KPackageManagerNPK>();
 
     m_physicsContext->setSimulationQuality(2);
+    KScriptLimits::setMemoryCap(KScriptLimits::getMemoryCapSetting(KScriptLimits::PLAYER_MEMORY_CAP));
+    KStopFlag::setEventPump(pumpWindowClose);
     m_systemContext->setWindow(m_window);
     m_systemContext->setWorkingDirectory(m_project.directory);
     m_systemContext->useFixedClock(m_arguments.frames > 0);
@@ -179,7 +192,10 @@ bool KPlayer::pollEvents()
     while (SDL_PollEvent(&event))
     {
         if (event.type == SDL_QUIT)
+        {
             open = false;
+            KStopFlag::request(0);
+        }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         {
             unsigned int width = 0, height = 0;
@@ -266,7 +282,8 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
     m_game->begin();
     if (arguments.frames > 0)
     {
-        for (unsigned int frame = 1; frame <= arguments.frames && engine->isActive(); frame++)
+        for (unsigned int frame = 1; frame <= arguments.frames && engine->isActive() && !KStopFlag::isRequested();
+             frame++)
         {
             pushKeyEvents(frame);
             if (!pollEvents())
@@ -274,19 +291,27 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
             engine->updateRequests();
             m_systemContext->setFixedTick((unsigned int)((unsigned long long)(frame - 1) * 1000 / KGame::FRAMES_PER_SECOND));
             m_game->update();
+            if (KStopFlag::isRequested())
+                break;
             drawFrame();
+            if (KStopFlag::isRequested())
+                break;
             SDL_GL_SwapWindow(m_window);
         }
     }
     else
     {
-        while (engine->isActive())
+        while (engine->isActive() && !KStopFlag::isRequested())
         {
             if (!pollEvents())
                 break;
             engine->updateRequests();
             m_game->runFrames(m_systemContext->getSystemTick());
+            if (KStopFlag::isRequested())
+                break;
             drawFrame();
+            if (KStopFlag::isRequested())
+                break;
             SDL_GL_SwapWindow(m_window);
             // Sleep until the next update is due: vsync often has no effect (Xvfb, many
             // drivers), and without this the loop would spin a core for nothing.
@@ -296,8 +321,10 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
         }
     }
 
-    int status = 0;
-    if (!screenshot.empty() && !saveScreenshot(screenshot))
+    // A stop (signal or window close) ends the game where it is: no screenshot of a frame that
+    // may not have been drawn.
+    int status = KStopFlag::getExitStatus();
+    if (!KStopFlag::isRequested() && !screenshot.empty() && !saveScreenshot(screenshot))
         status = 1;
     m_game->end();
     return status;

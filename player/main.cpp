@@ -5,6 +5,10 @@
 #include "KPlayerArguments.h"
 #include "KVersion.h"
 
+#include "KStopFlag.h"
+
+#include <SDL2/SDL.h>
+
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -42,6 +46,11 @@ int main(int argc, char** argv)
     // line-buffered in a pipe too, and send the engine's messages (script errors among them) there.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     dup2(STDOUT_FILENO, STDERR_FILENO);
+
+    // SIGTERM and SIGINT raise the stop flag, which even a script stuck in a loop sees; SDL must
+    // not take the signals over for its own quit event.
+    KStopFlag::installSignalHandlers();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     KPlayerArguments arguments;
     std::string error;

@@ -36,14 +36,6 @@ void pushKey(lua_State* L, const PublicKey& key)
         lua_pushlstring(L, key.name.data(), key.name.size());
 }
 
-// Globals are read raw: a script may guard _G with metamethods that raise errors, and no
-// protected call surrounds these reads.
-void getRawGlobal(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-}
-
 } // namespace
 
 KBLua::KBLua(KObject3d* owner) : KBehavior(owner)
@@ -122,7 +114,7 @@ void KBLua::discoverVariables()
     if (L)
     {
         int top = lua_gettop(L);
-        getRawGlobal(L, "public");
+        m_script.pushRawGlobal("public");
         if (!lua_istable(L, -1))
         {
             logInfo("KBLua::getVariablesNumber", "No global variables in script!");
@@ -207,8 +199,10 @@ void KBLua::discoverVariables()
 void KBLua::writePublicTable()
 {
     lua_State* L = m_script.getLuaState();
+    if (!L)
+        return;
     int top = lua_gettop(L);
-    getRawGlobal(L, "public");
+    m_script.pushRawGlobal("public");
     if (lua_istable(L, -1))
     {
         int table = lua_gettop(L);

@@ -1,5 +1,5 @@
 // KBLua: the "LuaScript" behaviour. It runs a Lua script file (relative to the project directory)
-// in its own KScript, exposes the values of the script's global table "public" as editable
+// in its own KScript (in shared mode: its own environment in the state all behaviours share), exposes the values of the script's global table "public" as editable
 // variables, and while the game runs calls the script's "onSceneUpdate" with the owner's handle
 // every frame, after writing the edited values back into "public".
 //
@@ -42,6 +42,9 @@ public:
     const char* getScriptFile() const { return m_scriptFile.getSafeString(); }
     bool isStarted() const { return m_started; }
     KScript* getScript() { return &m_script; }
+    // Why the script's last run failed to load or to run its top level (as logged, with file and
+    // line); empty when it ran.
+    const std::string& getError() const { return m_script.getError(); }
 
 private:
     struct PublicVariable
@@ -62,7 +65,7 @@ private:
     void clearVariables();
 
     KString m_scriptFile;
-    KScript m_script;
+    KScript m_script{true};
     bool m_started = false;
     std::vector<PublicVariable*> m_variables;
     std::vector<KVariable> m_descriptors;

@@ -8,6 +8,10 @@
 #include "KLog.h"
 #include "KScriptApi.h"
 #include "KScriptHandles.h"
+#include "KScriptHost.h"
+#include "KScriptLimits.h"
+#include "KScriptSandbox.h"
+#include "KStopFlag.h"
 #include "KSystemContext.h"
 #include "KTools.h"
 
@@ -30,14 +34,19 @@ const ApiEntry s_api[] = {
 #undef K_SCRIPT_API
 };
 
-void logLuaError(lua_State* L, const char* function)
+// A script of the project is named by its path within the project in Lua's messages
+// ("scripts/hero.lua:3: ..."): short enough to read whole, where Lua would cut a long absolute
+// path at its start.
+std::string getChunkName(const char* filename)
 {
-    const char* message = lua_tostring(L, -1);
-    KLog::m_string = "Lua Script: \n";
-    KLog::m_string += message ? message : "(error object is not a string)";
-    KLog::m_string += "\n";
-    KLog::log(K_LOG_ERROR, function, LOG_FILE, __LINE__);
-    lua_pop(L, 1);
+    std::string name = filename;
+    KSystemContext* system = KEngine::getInstance()->getSystemContext();
+    std::string project = system && system->getWorkingDirectory() ? system->getWorkingDirectory() : "";
+    if (!project.empty() && project.back() != '/')
+        project += '/';
+    if (project.size() > 1 && name.size() > project.size() && name.compare(0, project.size(), project) == 0)
+        return name.substr(project.size());
+    return name;
 }
 
 } // namespace
@@ -45,12 +54,20 @@ void logLuaError(lua_State* L, const char* function)
 KScript::~KScript()
 {
     closeState();
+    if (m_host)
+        m_host->release();
     m_functions.clear();
 }
 
 void KScript::closeState()
 {
-    if (m_state)
+    if (m_shared)
+    {
+        if (m_host && m_environment != LUA_NOREF)
+            luaL_unref(m_host->getState(), LUA_REGISTRYINDEX, m_environment);
+        m_environment = LUA_NOREF;
+    }
+    else if (m_state)
         lua_close(m_state);
     m_state = nullptr;
     m_callState = nullptr;
@@ -78,36 +95,123 @@ KScript* KScript::fromState(lua_State* L)
     return script;
 }
 
-void KScript::setupState()
+void KScript::prepareState(lua_State* L, bool shared)
 {
-    KSystemContext* system = KEngine::getInstance()->getSystemContext();
-    m_startTick = system ? system->getSystemTick() : 0;
-
-    m_state = luaL_newstate();
-    lua_State* L = m_state;
-    luaL_openlibs(L);
-
-    lua_pushlightuserdata(L, (void*)&s_contextKey);
-    lua_pushlightuserdata(L, this);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-
+    KScriptSandbox::openLibraries(L, shared);
+    KScriptLimits::stopCompiler(L);
     kscriptapi::registerVec3(L);
-
     for (const ApiEntry& entry : s_api)
     {
         lua_pushcfunction(L, entry.function);
         lua_setglobal(L, entry.name);
     }
+}
 
+void KScript::registerFunctions(lua_State* L, int table)
+{
     // Each added function is a closure carrying its own name and context, so an alias, a call
     // through pcall or from a coroutine still reaches the right native function.
     for (const auto& entry : m_functions)
     {
         lua_pushstring(L, entry.first.c_str());
+        lua_pushstring(L, entry.first.c_str());
         lua_pushlightuserdata(L, this);
         lua_pushcclosure(L, &KScript::dispatch, 2);
-        lua_setglobal(L, entry.first.c_str());
+        lua_rawset(L, table);
     }
+}
+
+bool KScript::setupState()
+{
+    KSystemContext* system = KEngine::getInstance()->getSystemContext();
+    m_startTick = system ? system->getSystemTick() : 0;
+    if (m_shared)
+        return setupEnvironment();
+
+    m_state = KScriptLimits::newState();
+    lua_State* L = m_state;
+    if (!L)
+        return false;
+    prepareState(L, false);
+
+    lua_pushlightuserdata(L, (void*)&s_contextKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    registerFunctions(L, LUA_GLOBALSINDEX);
+    return true;
+}
+
+bool KScript::setupEnvironment()
+{
+    if (!m_host)
+        m_host = KScriptHost::acquire();
+    if (!m_host)
+        return false;
+    lua_State* L = m_host->getState();
+    m_host->pushNewEnvironment();
+    registerFunctions(L, lua_gettop(L));
+    m_environment = luaL_ref(L, LUA_REGISTRYINDEX);
+    m_state = L;
+    return true;
+}
+
+void KScript::pushGlobals(lua_State* L)
+{
+    if (m_shared)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_environment);
+    else
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+}
+
+void KScript::pushRawGlobal(const char* name)
+{
+    if (!m_state)
+        return;
+    pushGlobals(m_state);
+    lua_pushstring(m_state, name ? name : "");
+    lua_rawget(m_state, -2);
+    lua_remove(m_state, -2);
+}
+
+int KScript::protectedCall(int numArgs, int numResults)
+{
+    lua_State* L = m_state;
+    // In the shared state the running context changes with every call.
+    KScript* previous = nullptr;
+    if (m_shared)
+    {
+        previous = fromState(L);
+        lua_pushlightuserdata(L, (void*)&s_contextKey);
+        lua_pushlightuserdata(L, this);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    KScriptLimits::beginCall(L);
+    int status = lua_pcall(L, numArgs, numResults, 0);
+    KScriptLimits::endCall(L);
+    if (m_shared)
+    {
+        lua_pushlightuserdata(L, (void*)&s_contextKey);
+        lua_pushlightuserdata(L, previous);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    return status;
+}
+
+void KScript::fail(const char* function, int status)
+{
+    lua_State* L = m_state;
+    const char* message = lua_tostring(L, -1);
+    std::string text = message ? message : "(error object is not a string)";
+    lua_pop(L, 1);
+    KLog::m_string = "Lua Script: \n" + text + "\n";
+    KLog::log(K_LOG_ERROR, function, LOG_FILE, __LINE__);
+    m_isRunning = false;
+    if (strcmp(function, "KScript::runScript") == 0)
+        m_error = text;
+    // A script that ran out of memory in the shared state lets its environment go, so what it
+    // holds returns to the other scripts.
+    if (m_shared && status == LUA_ERRMEM)
+        closeState();
 }
 
 int KScript::dispatch(lua_State* L)
@@ -148,6 +252,7 @@ void KScript::runScript(const char* filename)
 {
     closeState();
     m_isRunning = false;
+    m_error.clear();
     if (!filename || !filename[0])
         return;
 
@@ -155,29 +260,52 @@ void KScript::runScript(const char* filename)
     char* text = readTextFile(filename);
     if (!text)
     {
-        KLog::m_string = std::string("Script: Unable to read file ") + filename;
+        m_error = std::string("Script: Unable to read file ") + filename;
+        KLog::m_string = m_error;
         KLog::log(K_LOG_ERROR, "KScript::runScript", LOG_FILE, __LINE__);
         return;
     }
 
-    setupState();
-    std::string chunkName = std::string("@") + filename;
-    if (luaL_loadbuffer(m_state, text, strlen(text), chunkName.c_str()) != 0 ||
-        lua_pcall(m_state, 0, LUA_MULTRET, 0) != 0)
-        logLuaError(m_state, "KScript::runScript");
+    if (!setupState())
+    {
+        m_error = "not enough memory";
+        KLog::m_string = "Lua Script: \n" + m_error + "\n";
+        KLog::log(K_LOG_ERROR, "KScript::runScript", LOG_FILE, __LINE__);
+        closeState();
+        delete[] text;
+        return;
+    }
+    std::string chunkName = "@" + getChunkName(filename);
+    lua_State* L = m_state;
+    int status = KScriptSandbox::loadText(L, text, strlen(text), chunkName.c_str());
+    if (status != 0)
+    {
+        fail("KScript::runScript", status);
+    }
     else
-        m_isRunning = true;
+    {
+        if (m_shared)
+        {
+            pushGlobals(L);
+            lua_setfenv(L, -2);
+        }
+        status = protectedCall(0, m_shared ? 0 : LUA_MULTRET);
+        if (status != 0)
+            fail("KScript::runScript", status);
+        else
+            m_isRunning = true;
+    }
     delete[] text;
 }
 
 bool KScript::startCallFunction(const char* name)
 {
-    if (!m_isRunning || !m_state || !name)
+    // Once the game is stopping no script is called any more.
+    if (!m_isRunning || !m_state || !name || KStopFlag::isRequested())
         return false;
     // A raw read: a script guarding _G with metamethods that raise errors must not raise one
     // here, outside any protected call.
-    lua_pushstring(m_state, name);
-    lua_rawget(m_state, LUA_GLOBALSINDEX);
+    pushRawGlobal(name);
     if (lua_isfunction(m_state, -1))
         return true;
     lua_pop(m_state, 1);
@@ -188,10 +316,10 @@ bool KScript::endCallFunction(int numArgs)
 {
     if (!m_state || numArgs < 0 || lua_gettop(m_state) < numArgs + 1)
         return false;
-    if (lua_pcall(m_state, numArgs, 0, 0) != 0)
+    int status = protectedCall(numArgs, 0);
+    if (status != 0)
     {
-        logLuaError(m_state, "KScript::endCallFunction");
-        m_isRunning = false;
+        fail("KScript::endCallFunction", status);
         return false;
     }
     return true;

@@ -1,10 +1,15 @@
-// KScript: the Lua (LuaJIT) script context. It runs one script file in its own Lua state, calls
-// the functions the script defines, gives native code the argument and result interface of
-// KScriptContext, and exposes the engine to scripts through the script API (KScriptApi.h) and
-// through the native functions added with addFunction.
+// KScript: the Lua (LuaJIT) script context. It runs one script file, calls the functions the
+// script defines, gives native code the argument and result interface of KScriptContext, and
+// exposes the engine to scripts through the script API (KScriptApi.h) and through the native
+// functions added with addFunction.
 //
-// Ownership: a KScript owns its Lua state (none until a script file was read) and its table of
-// native functions (pointers only). Each KScript keeps its own script directory (the base of
+// A context runs its script either in a Lua state of its own (the engine's context), or, in
+// shared mode (the LuaScript behaviours), in its own environment table within the state of
+// KScriptHost: the script's globals stay its own either way. States are made by KScriptLimits
+// (memory cap, stop flag, instruction budget) and get their libraries from KScriptSandbox.
+//
+// Ownership: a KScript owns its Lua state or its environment (none until a script file was read)
+// and its table of native functions (pointers only). Each KScript keeps its own script directory (the base of
 // dofile paths) and start tick (the zero of getSystemTick), so several contexts never disturb
 // each other. Engine objects travel as handles of KScriptHandles: a handle of an object that has
 // since died reads as null.
@@ -24,7 +29,8 @@ struct lua_State;
 class KScript : public KScriptContext
 {
 public:
-    KScript() = default;
+    // shared: run in the shared state (see above) instead of a state of its own.
+    explicit KScript(bool shared = false) : m_shared(shared) {}
     ~KScript() override;
     KScript(const KScript&) = delete;
     KScript& operator=(const KScript&) = delete;
@@ -51,10 +57,19 @@ public:
     void pushFloat(float value) override;
     void pushPointer(void* pointer) override;
 
+    bool isShared() const { return m_shared; }
     // True after a script ran without error, until a called function fails or the next runScript.
     bool isRunning() const { return m_isRunning; }
-    // Null before the first script file was read, and after a null or empty runScript.
+    // Null before the first script file was read, and after a null or empty runScript. In shared
+    // mode also after the script ran out of memory: its environment is let go so its memory
+    // returns to the other scripts.
     lua_State* getLuaState() const { return m_state; }
+    // Pushes onto getLuaState() the script's global of that name, read raw (a script may guard its
+    // globals with metamethods that raise errors, and no protected call surrounds this).
+    void pushRawGlobal(const char* name);
+    // The failure of the last runScript (unreadable file, or the Lua message with file and
+    // line, as logged); empty when it ran.
+    const std::string& getError() const { return m_error; }
 
     // Directory (with its trailing '/') of the script file last run, or of the file a running
     // dofile loads.
@@ -69,16 +84,33 @@ public:
     // The context whose Lua state L is (or is a coroutine of); null for a foreign state.
     static KScript* fromState(lua_State* L);
 
+    // Opens the libraries, the vec3 metatable and the script API on a new state.
+    static void prepareState(lua_State* L, bool shared);
+
 private:
-    void setupState();
+    bool setupState();
+    bool setupEnvironment();
     void closeState();
+    // Pushes the table that holds the script's globals.
+    void pushGlobals(lua_State* L);
+    void registerFunctions(lua_State* L, int table);
+    // Protected call of the function below numArgs arguments on the state's stack, with this
+    // context as the one running and the call inside the instruction budget.
+    int protectedCall(int numArgs, int numResults);
+    // Logs and clears the error on top of the stack; status is the Lua status of the failure.
+    void fail(const char* function, int status);
     lua_State* activeState() const { return m_callState ? m_callState : m_state; }
     // The active state when it holds argument arg; null otherwise.
     lua_State* argumentState(unsigned int arg) const;
     static int dispatch(lua_State* L);
 
     bool m_isRunning = false;
+    bool m_shared = false;
     lua_State* m_state = nullptr;
+    // Shared mode: the host and the registry reference of the script's environment.
+    class KScriptHost* m_host = nullptr;
+    int m_environment = -2;
+    std::string m_error;
     std::map<std::string, KScriptFunction> m_functions;
 
     // The state that called the native function being run; null outside such a call.

@@ -17,6 +17,7 @@
 #include "KRenderingContext.h"
 #include "KScene.h"
 #include "KScript.h"
+#include "KScriptSandbox.h"
 #include "KSystemContext.h"
 #include "KTextureRef.h"
 #include "KTools.h"
@@ -659,6 +660,8 @@ int dofile(lua_State* L)
     if (!script || !path)
         return 0;
     std::string filename = getGlobalFilename(script->getScriptDirectory(), path);
+    if (!KScriptSandbox::isReadable(filename))
+        return 0;
     char* text = readTextFile(filename.c_str());
     if (!text)
         return 0;
@@ -667,8 +670,13 @@ int dofile(lua_State* L)
     script->setScriptDirectory(getRepertory(filename));
     int top = lua_gettop(L);
     std::string chunkName = "@" + filename;
-    if (luaL_loadbuffer(L, text, strlen(text), chunkName.c_str()) == 0)
+    if (KScriptSandbox::loadText(L, text, strlen(text), chunkName.c_str()) == 0)
+    {
+        // The file runs among the globals of the script that asked for it.
+        if (script->isShared())
+            KScriptSandbox::adoptCallerEnvironment(L);
         lua_pcall(L, 0, 0, 0);
+    }
     lua_settop(L, top);
     delete[] text;
     script->setScriptDirectory(previous);

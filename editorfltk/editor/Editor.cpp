@@ -12,6 +12,8 @@
 #include "KBulletContext.h"
 #include "KGLContext.h"
 #include "KScript.h"
+#include "KScriptLimits.h"
+#include "KScriptSandbox.h"
 
 #include "KEngineWiring.h"
 #include "KFixedRenderer.h"
@@ -155,6 +157,12 @@ Editor::Editor() : m_textIcon(nullptr)
     m_soundContext = new KALContext();
     m_renderingContext = new KGLContext();
     m_physicsContext = new KBulletContext();
+    // Opening a project runs the top level of its scripts (to find their public variables): they
+    // run sandboxed, within an instruction budget and a memory cap, so a project from anywhere can
+    // neither run commands nor hold the editor.
+    KScriptSandbox::setEnabled(true);
+    KScriptLimits::setInstructionBudget(KScriptLimits::EDITOR_INSTRUCTION_BUDGET);
+    KScriptLimits::setMemoryCap(KScriptLimits::getMemoryCapSetting(KScriptLimits::EDITOR_MEMORY_CAP));
     m_scriptContext = new KScript();
     m_inputContext = new KInput();
     m_systemContext = new KWinContext();
