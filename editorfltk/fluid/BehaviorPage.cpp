@@ -7,6 +7,7 @@
 #include "PanelCallbacks.h"
 
 #include "Editor.h"
+#include "KBLua.h"
 #include "KBehavior.h"
 #include "KBehaviorManager.h"
 #include "KEngine.h"
@@ -19,12 +20,14 @@
 #include "KVector4.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cmath>
@@ -233,6 +236,27 @@ void create_behavior_ui(KObject3d* object)
             }
             dy += 47;
             vy += 47;
+        }
+
+        // A script that fails to load or to run its top level says why, with file and line, as
+        // the log does.
+        if (KBLua* lua = dynamic_cast<KBLua*>(behavior))
+        {
+            if (!lua->getError().empty())
+            {
+                Fl_Box* error = new Fl_Box(fx + 5, fy + dy + 5, 205, 22);
+                error->box(FL_NO_BOX);
+                error->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+                error->labelsize(12);
+                error->labelcolor(FL_RED);
+                error->copy_label(lua->getError().c_str());
+                int width = 205, height = 0;
+                fl_font(error->labelfont(), error->labelsize());
+                fl_measure(error->label(), width, height, 0);
+                error->size(205, std::max(height, 22));
+                dy += error->h() + 10;
+                vy += error->h() + 10;
+            }
         }
 
         Fl_Button* remove = new Fl_Button(fx + 5, fy + dy, 205, 22, "Remove");

@@ -316,3 +316,44 @@ TEST_F(BehaviorPageTest, RefreshClearsThePageWhenTheShownObjectIsGone)
     EXPECT_TRUE(frames().empty());
     settle();
 }
+
+TEST_F(BehaviorPageTest, AScriptThatFailsShowsItsErrorUnderItsBehaviour)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"public = {speed = 1}\nfunction f(\n", "broken.lua:3: <name> or '...' expected near '<eof>'"},
+        {"public = {speed = 1}\nlocal x = nil + 1\n", "broken.lua:2: attempt to perform arithmetic on a nil value"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string script = dir.file("broken.lua");
+        ASSERT_TRUE(ktest::writeFile(script, c.text));
+        KObject3d* light = make(K_OBJECT3D_LIGHT, "lamp");
+        KBLua* lua = new KBLua(light);
+        lua->setScriptFile(script.c_str());
+        light->addBehavior(lua);
+        show_object(light, true);
+
+        ASSERT_EQ(frames().size(), 1u);
+        Fl_Group* frame = frames()[0];
+        Fl_Widget* message = nullptr;
+        for (int i = 0; i < frame->children(); i++)
+            if (frame->child(i)->label() && std::strstr(frame->child(i)->label(), c.error))
+                message = frame->child(i);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->labelcolor(), FL_RED);
+        // Between the variables and "Remove", inside the frame.
+        Fl_Widget* remove = find(frame, "Remove");
+        EXPECT_GT(message->y(), find(frame, "scriptFile")->y());
+        EXPECT_GE(remove->y(), message->y() + message->h());
+        EXPECT_LE(remove->y() + remove->h(), frame->y() + frame->h());
+        // The log has the same line.
+        EXPECT_TRUE(logged(K_LOG_ERROR, std::string("Lua Script: \n") + message->label() + "\n"));
+        light->deleteBehavior(0);
+    }
+    settle();
+}
