@@ -15,6 +15,7 @@
 #include "MenuCallbacks.h"
 
 #if __has_include("KPublisher.h")
+#include "KPublishVerifier.h"
 #include "KPublisher.h"
 #define KORVANE_HAVE_PUBLISHER 1
 #endif
@@ -90,12 +91,11 @@ int main(int argc, char** argv)
 #ifdef KORVANE_HAVE_COMMAND_LINE_PUBLISH
         // Build scripts publish without a display: handled before anything of the window is built.
         // The player and libraries come from the executable's directory.
-        if (!arguments.verify)
-            return publishFromCommandLine(arguments.project.c_str(), nullptr);
-#endif
-        fprintf(stderr, "korvane-editor: this editor was built without %s\n",
-                arguments.verify ? "publish verification" : "the publisher");
+        return publishFromCommandLine(arguments.project.c_str(), nullptr, arguments.verify);
+#else
+        fprintf(stderr, "korvane-editor: this editor was built without the publisher\n");
         return 2;
+#endif
     case EditorArguments::Action::CHECK:
         fprintf(stderr, "korvane-editor: this editor was built without the project check\n");
         return 2;
@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     // inside the event loop, and the editor's exit handler still needs the viewport then.
 #ifdef KORVANE_HAVE_PUBLISHER
     set_publisher(publishProject);
+    set_verifier(KPublishVerifier::verifyForEditor);
 #endif
     static FltkEditorUi ui;
     Fl_Double_Window* window = MainWindow::build(&ui);

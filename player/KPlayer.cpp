@@ -133,6 +133,7 @@ void KPlayer::createServices()
     KEngineWiring::start(services, glMajor);
 #endif
     m_wired = true;
+    m_missingFiles.attach();
 
     KEngine* engine = KEngine::getInstance();
     engine->setActive(true);
@@ -172,17 +173,27 @@ bool KPlayer::loadGame()
         say("cannot read the package " + m_project.packageFile);
         return false;
     }
-    if (m_project.startLevel.empty())
+    std::string level = m_project.startLevel;
+    if (!m_arguments.level.empty())
+        level = getGlobalFilename(m_project.directory + "/", m_arguments.level);
+    if (level.empty())
     {
         say("the project names no start level: save a level in the editor first");
         return false;
     }
-    if (!engine->loadLevel(m_project.startLevel.c_str()))
+    if (!engine->loadLevel(level.c_str()))
     {
-        say("cannot load the level " + m_project.startLevel);
+        say("cannot load the level " + level);
         return false;
     }
     return true;
+}
+
+void KPlayer::reportMissingFiles()
+{
+    for (const std::string& file : m_missingFiles.getFiles())
+        say("missing file " + getLocalFilename(m_project.directory + "/", file));
+    m_missingFiles.detach();
 }
 
 bool KPlayer::pollEvents()
@@ -276,7 +287,10 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
         return 1;
     createServices();
     if (!loadGame())
+    {
+        reportMissingFiles();
         return 1;
+    }
 
     KEngine* engine = KEngine::getInstance();
     m_game->begin();
@@ -327,6 +341,7 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
     if (!KStopFlag::isRequested() && !screenshot.empty() && !saveScreenshot(screenshot))
         status = 1;
     m_game->end();
+    reportMissingFiles();
     return status;
 }
 
@@ -345,6 +360,7 @@ void KPlayer::shutdown()
         m_renderer->destroy();
         m_renderer = nullptr;
     }
+    m_missingFiles.detach();
     if (m_wired)
     {
         KEngineWiring::clear();

@@ -7,8 +7,13 @@
 // Ownership: the player owns the window, its GL context, every service, the level, the game and
 // the renderer, and takes them down in reverse order (GL objects while the GL context is still
 // current). One player runs per process: the engine it plugs into is process-wide.
+//
+// At the end of a run (and when the game cannot start) every file the game asked to read and
+// found neither in its package nor on disk is named on standard output, one line each:
+// "KorvanePlayer: missing file <file>" (the file relative to the game's directory).
 #pragma once
 
+#include "KMissingFiles.h"
 #include "KPlayerArguments.h"
 #include "KPlayerProject.h"
 
@@ -52,6 +57,7 @@ private:
     void pushKeyEvents(unsigned int frame);
     void drawFrame();
     bool saveScreenshot(const std::string& path);
+    void reportMissingFiles();
     void shutdown();
 
     KPlayerArguments m_arguments;
@@ -71,5 +77,6 @@ private:
     std::unique_ptr<KGame> m_game;
     std::unique_ptr<KPackageManagerNPK> m_packageManager;
     KRenderer* m_renderer = nullptr;
+    KMissingFiles m_missingFiles;
     bool m_wired = false;
 };

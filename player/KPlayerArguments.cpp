@@ -59,7 +59,8 @@ bool parseKeyScript(const char* script, std::vector<KPlayerArguments::KeyEvent>*
 const char* KPlayerArguments::getUsage()
 {
     return "usage: KorvanePlayer [<game> [<width> <height> <fullscreen 0|1> <vsync 0|1>]]\n"
-           "                     [--frames N] [--screenshot file.png] [--key-script FRAME:down|up:KEY,...]\n";
+           "                     [--frames N] [--level file.level] [--screenshot file.png]\n"
+           "                     [--key-script FRAME:down|up:KEY,...]\n";
 }
 
 const char* KPlayerArguments::getHelp()
@@ -75,6 +76,8 @@ const char* KPlayerArguments::getHelp()
            "  <vsync>              1 wait for the screen's vertical sync, 0 not (default 1)\n"
            "  --frames N           run exactly N frames as fast as possible (60 frames a game second),\n"
            "                       then exit\n"
+           "  --level FILE         start this level instead of the project's start level (a name\n"
+           "                       relative to the game's folder, such as levels/cave.level)\n"
            "  --screenshot FILE    with --frames: save the last frame as a PNG file\n"
            "  --key-script KEYS    with --frames: feed key events, FRAME:down|up:KEY,... (KEY an SDL\n"
            "                       key name such as A, Space, Left Shift)\n"
@@ -103,7 +106,7 @@ bool KPlayerArguments::parse(int argc, const char* const* argv, std::string* err
             return true;
         }
         bool isOption = strcmp(arg, "--frames") == 0 || strcmp(arg, "--screenshot") == 0 ||
-                        strcmp(arg, "--key-script") == 0;
+                        strcmp(arg, "--key-script") == 0 || strcmp(arg, "--level") == 0;
         if (isOption)
         {
             if (i + 1 >= argc)
@@ -125,6 +128,15 @@ bool KPlayerArguments::parse(int argc, const char* const* argv, std::string* err
                     return false;
                 }
                 screenshot = value;
+            }
+            if (strcmp(arg, "--level") == 0)
+            {
+                if (!value[0])
+                {
+                    *error = "--level needs a level file";
+                    return false;
+                }
+                level = value;
             }
             if (strcmp(arg, "--key-script") == 0 && !parseKeyScript(value, &keyEvents))
             {

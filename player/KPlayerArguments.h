@@ -14,6 +14,9 @@
 //
 //   --frames N           headless run: exactly N game updates, one per drawn frame as fast as
 //                        possible, with a clock that advances 1000/60 ms per update; then exit
+//   --level FILE         start this level instead of the project's start level; a relative name
+//                        is a file of the game's directory ("levels/cave.level"), which for a
+//                        published game may be an entry of its package
 //   --screenshot FILE    after the last frame, save it as a PNG file
 //   --help, -h           print the help text and exit
 //   --version            print the version and exit
@@ -47,6 +50,7 @@ public:
     // 0: play until the game quits or the window closes.
     unsigned int frames = 0;
     std::string screenshot;
+    std::string level;
     std::vector<KeyEvent> keyEvents;
     // --help or --version was given: print that and exit, whatever else the line holds.
     bool help = false;

@@ -79,6 +79,7 @@ Fl_Menu_Item s_menuTable[] = {
     {"Stop Game", FL_SHIFT | (FL_F + 5), stop_game_callback, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
     {"Update player", 0, update_player_callback, nullptr, 0, 0, 0, 0, 0},
     {"Publish", FL_CTRL | 'p', publish_callback, nullptr, 0, 0, 0, 0, 0},
+    {"Verify published game", 0, verify_published_callback, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 
     {"Add", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},

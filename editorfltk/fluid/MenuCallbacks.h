@@ -70,6 +70,11 @@ void publish_callback(Fl_Widget* widget, void* data);
 // with a line for the user in message. Null: "Publish" alerts that nothing can be published.
 using PublishFunction = bool (*)(const std::string& projectFile, std::string* message);
 void set_publisher(PublishFunction publisher);
+// "Verify published game": plays a copy of the project's published game over every level through
+// the verifier the program sets (same form as the publisher: true when the game loads every file,
+// message the text to show) and shows what it found. Null: it alerts that nothing can be verified.
+void verify_published_callback(Fl_Widget* widget, void* data);
+void set_verifier(PublishFunction verifier);
 
 // The player's file name in the project directory and beside the editor.
 extern const char* const PLAYER_EXECUTABLE;

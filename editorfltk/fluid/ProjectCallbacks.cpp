@@ -27,6 +27,7 @@ const int OUTPUT_POLL_MS = 20;
 PlayerProcess* s_player = nullptr;
 
 PublishFunction s_publisher = nullptr;
+PublishFunction s_verifier = nullptr;
 }
 
 const char* const PLAYER_EXECUTABLE = "KorvanePlayer";
@@ -34,6 +35,11 @@ const char* const PLAYER_EXECUTABLE = "KorvanePlayer";
 void set_publisher(PublishFunction publisher)
 {
     s_publisher = publisher;
+}
+
+void set_verifier(PublishFunction verifier)
+{
+    s_verifier = verifier;
 }
 
 std::string player_game_name(const std::string& projectFile)
@@ -146,4 +152,28 @@ void publish_callback(Fl_Widget*, void*)
         ui->message("Successfully published project!");
     else
         ui->alert(reason.empty() ? "Could not publish the project " + editor->getProjectFile() : reason);
+}
+
+void verify_published_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    EditorWindow* window = EditorWindow::getInstance();
+    DialogUi* ui = CallbackContext::ui();
+    if (!window->isProjectOpen() || !editor)
+    {
+        ui->message("Can't verify: You need to create/open a project first!");
+        return;
+    }
+    if (!s_verifier)
+    {
+        ui->alert("Can't verify: this program has no publisher");
+        return;
+    }
+    std::string report;
+    bool verified = s_verifier(editor->getProjectFile(), &report);
+    CallbackContext::log(verified ? K_LOG_INFO : K_LOG_ERROR, "verify_published_callback", SOURCE, __LINE__, report);
+    if (verified)
+        ui->message(report);
+    else
+        ui->alert(report);
 }

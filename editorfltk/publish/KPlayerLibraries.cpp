@@ -1,6 +1,7 @@
 #include "KPlayerLibraries.h"
 
 #include "KBaseSystemLibraries.h"
+#include "KChildProcess.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,11 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -28,42 +25,10 @@ bool readAt(int fd, uint64_t offset, void* data, size_t size)
 bool listWithLoader(const std::string& interpreter, const std::string& player,
                     std::map<std::string, std::string>* found, std::string* error)
 {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-    {
-        *error = std::string("cannot run the loader: ") + std::strerror(errno);
+    KChildProcess::Result run;
+    if (!KChildProcess::run(interpreter, {"--list", player}, std::string(), 60, &run, error))
         return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {interpreter, "--list", player};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0)
-    {
-        close(pipeFds[0]);
-        *error = "cannot run the loader " + interpreter + ": " + std::strerror(spawned);
-        return false;
-    }
-    std::string output;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0)
-            output.append(buffer, (size_t)got);
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-
+    const std::string& output = run.output;
     // "\tlibfoo.so.1 => /lib/libfoo.so.1 (0x...)" or "\tlibfoo.so.1 => not found".
     size_t start = 0;
     while (start < output.size())
@@ -82,7 +47,7 @@ bool listWithLoader(const std::string& interpreter, const std::string& player,
             path.resize(address);
         (*found)[name] = path == "not found" ? std::string() : path;
     }
-    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && found->empty()))
+    if (run.status != 0 && found->empty())
     {
         *error = "the loader " + interpreter + " could not list the libraries of " + player;
         return false;

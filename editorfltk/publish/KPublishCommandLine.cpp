@@ -3,6 +3,7 @@
 #include "KPublishPaths.h"
 #include "KPublishSystemContext.h"
 #include "KPublisher.h"
+#include "KPublishVerifier.h"
 
 #include "EditorWindowState.h"
 
@@ -138,7 +139,44 @@ void printStep(const KPublishProgress& progress)
 }
 }
 
-int publishFromCommandLine(const char* projectFile, const char* editorDirectory)
+namespace
+{
+// Plays a copy of the published game over every level: one line per problem on standard error.
+int verifyFromCommandLine(const std::string& project)
+{
+    std::printf("Verifying the published game\n");
+    std::fflush(stdout);
+    std::vector<KPublishVerifier::Problem> problems;
+    std::string error;
+    bool verified;
+    {
+        // The paths of the published game are those of the project directory.
+        KPublishSystemContext system(getRepertory(project));
+        KEngine* engine = KEngine::getInstance();
+        KSystemContext* kept = engine->getSystemContext();
+        engine->setSystemContext(&system);
+        verified = KPublishVerifier::verify(project.c_str(), &problems, &error);
+        engine->setSystemContext(kept);
+    }
+    if (!verified)
+    {
+        std::fprintf(stderr, "Could not verify the published game: %s\n", error.c_str());
+        return 1;
+    }
+    for (const KPublishVerifier::Problem& problem : problems)
+        std::fprintf(stderr, "%s\n", problem.message.c_str());
+    if (!problems.empty())
+    {
+        std::fprintf(stderr, "Verification failed: %zu problem%s\n", problems.size(), problems.size() == 1 ? "" : "s");
+        return 1;
+    }
+    std::printf("Verified: the published game loads every file of every level\n");
+    std::fflush(stdout);
+    return 0;
+}
+}
+
+int publishFromCommandLine(const char* projectFile, const char* editorDirectory, bool verify)
 {
     if (!projectFile || !projectFile[0])
     {
@@ -169,5 +207,7 @@ int publishFromCommandLine(const char* projectFile, const char* editorDirectory)
     else
         std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stdout);
-    return succeeded ? 0 : 1;
+    if (!succeeded)
+        return 1;
+    return verify ? verifyFromCommandLine(project) : 0;
 }

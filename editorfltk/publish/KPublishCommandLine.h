@@ -9,4 +9,6 @@
 // 2 without a project file. editorDirectory holds the player and the libraries to copy; null
 // means the directory of the running executable. Output goes to standard output, failures to
 // standard error.
-int publishFromCommandLine(const char* projectFile, const char* editorDirectory);
+// verify: after a successful publish, play a copy of the published game over every level
+// (KPublishVerifier) and print each problem; exit status 1 when there is any.
+int publishFromCommandLine(const char* projectFile, const char* editorDirectory, bool verify = false);

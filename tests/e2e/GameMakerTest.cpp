@@ -17,6 +17,7 @@
 #include "KOEntity.h"
 #include "KOLight.h"
 #include "KOText.h"
+#include "KPublishVerifier.h"
 #include "KPublisher.h"
 #include "KScene.h"
 #include "KTools.h"
@@ -287,6 +288,14 @@ TEST_F(GameMakerTest, MakesSavesUndoesPublishesAndPlaysAGame)
     const std::string published = dir.file("published");
     ASSERT_TRUE(isFileExist((published + "/e2egame").c_str()));
     ASSERT_TRUE(isFileExist((published + "/e2egame.npk").c_str()));
+
+    // ---- Project / Verify published game: a copy played over every level ----
+    set_verifier(KPublishVerifier::verifyForEditor);
+    verify_published_callback(nullptr, nullptr);
+    set_verifier(nullptr);
+    ASSERT_TRUE(ui()->alerts.empty()) << ui()->alerts[0];
+    ASSERT_EQ(ui()->messages.size(), 2u);
+    EXPECT_EQ(ui()->messages[1], "The published game loads every file of every level.");
 
     // ---- The published player, headless, 120 frames ----
     ChildRun run = runChild(published + "/e2egame", {"--frames", "120", "--screenshot", "last.png"}, published, 600);

@@ -88,6 +88,7 @@ TEST_F(MainWindowTest, MenuTableHasThePathsShortcutsAndDividers)
         {"Project/Stop Game", FL_SHIFT | (FL_F + 5), true, stop_game_callback},
         {"Project/Update player", 0, false, update_player_callback},
         {"Project/Publish", FL_CTRL | 'p', false, publish_callback},
+        {"Project/Verify published game", 0, false, verify_published_callback},
         {"Add/Add Object/Add Mesh", FL_CTRL | 'm', false, add_mesh_callback},
         {"Add/Add Object/Add Light", FL_CTRL | 'l', false, add_light_callback},
         {"Add/Add Object/Add Text", FL_CTRL | 't', false, add_text_callback},

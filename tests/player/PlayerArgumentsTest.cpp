@@ -35,7 +35,7 @@ TEST(PlayerArguments, TheEditorsFiveArgumentsAndTheOptions)
 
     KPlayerArguments options;
     ASSERT_TRUE(parse({"--frames", "60", "my.game", "640", "480", "1", "0", "--screenshot", "a.png", "--key-script",
-                       "3:down:Left Shift,4:up:A"},
+                       "3:down:Left Shift,4:up:A", "--level", "levels/cave.level"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.game, "my.game");
@@ -44,6 +44,7 @@ TEST(PlayerArguments, TheEditorsFiveArgumentsAndTheOptions)
     EXPECT_FALSE(options.vsync);
     EXPECT_EQ(options.frames, 60u);
     EXPECT_EQ(options.screenshot, "a.png");
+    EXPECT_EQ(options.level, "levels/cave.level");
     ASSERT_EQ(options.keyEvents.size(), 2u);
     EXPECT_EQ(options.keyEvents[0].frame, 3u);
     EXPECT_TRUE(options.keyEvents[0].down);
@@ -78,6 +79,7 @@ TEST(PlayerArguments, BadArgumentsAreRefusedWithTheirReason)
         {{"demo", "--key-script", "3:press:A"}, "--key-script: cannot read \"3:press:A\""},
         {{"demo", "--key-script", "0:down:A"}, "--key-script: cannot read \"0:down:A\""},
         {{"demo", "--key-script", "3:down:"}, "--key-script: cannot read \"3:down:\""},
+        {{"demo", "--level", ""}, "--level needs a level file"},
         {{"demo", "--window"}, "unknown option --window"},
         {{"-f", "demo"}, "unknown option -f"},
     };

@@ -496,6 +496,48 @@ TEST_F(PlayerGameTest, FolderPublishedByTheEditorCarriesItsLibrariesAndPlaysFrom
 #endif
 }
 
+TEST_F(PlayerGameTest, PublishVerifyPlaysEveryLevelAndNamesTheLevelAndEachFileTheGameCannotLoad)
+{
+#ifndef KORVANE_EDITOR_PATH
+    GTEST_SKIP() << "the editor is not built";
+#else
+    {
+        GameProject project(m_dir.path());
+        project.writeBoxMesh("box.mesh", KVector3(1, 1, 1), KVector3(1, 0, 0));
+        project.writeScript("fine.lua", "print(\"fine level runs\")\n");
+        // A file the scripts read only while the game runs: no check of the level can see it.
+        project.writeScript("needs.lua", "dofile(\"helper.lua\")\n");
+        project.addCamera(KVector3(0, 0, 50));
+        project.addBox("Box", "box.mesh", KVector3(0, 0, 0));
+        project.setSceneScript("fine.lua");
+        ASSERT_TRUE(project.saveLevel("main.level"));
+        project.addCamera(KVector3(0, 0, 50));
+        project.setSceneScript("needs.lua");
+        ASSERT_TRUE(createDirectory(m_dir.file("levels/sub").c_str()));
+        ASSERT_TRUE(project.saveLevel("sub/cave.level"));
+        ASSERT_TRUE(project.saveProject("game", "main.level"));
+    }
+
+    ChildRun verify =
+        runChild(KORVANE_EDITOR_PATH, {"--publish", m_dir.file("game.kproj"), "--verify"}, m_dir.path(), 300);
+    EXPECT_EQ(verify.status, 1) << verify.output;
+    EXPECT_TRUE(verify.contains("levels/sub/cave.level: missing file scripts/helper.lua\n")) << verify.output;
+    EXPECT_FALSE(verify.contains("levels/main.level:")) << verify.output;
+    EXPECT_TRUE(verify.contains("Verification failed: 1 problem\n")) << verify.output;
+
+    // The level is played from the published copy's package, not from the project.
+    ChildRun level = runChild(m_dir.file("published/game"), {"--frames", "3", "--level", "levels/main.level"},
+                              m_dir.path());
+    EXPECT_EQ(level.status, 0) << level.output;
+    EXPECT_TRUE(level.contains("fine level runs")) << level.output;
+
+    GameProject(m_dir.path()).writeScript("helper.lua", "print(\"helper here\")\n");
+    verify = runChild(KORVANE_EDITOR_PATH, {"--publish", m_dir.file("game.kproj"), "--verify"}, m_dir.path(), 300);
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    EXPECT_TRUE(verify.contains("Verified: the published game loads every file of every level\n")) << verify.output;
+#endif
+}
+
 TEST_F(PlayerGameTest, GamesThatCannotBePlayedEndWithAMessage)
 {
     ASSERT_TRUE(ktest::writeFile(m_dir.file("broken.kproj"), "<Project/>"));
