@@ -13,6 +13,8 @@
 #include "FltkEditorUi.h"
 #include "MainWindow.h"
 #include "MenuCallbacks.h"
+#include "RecentProjects.h"
+#include "RecentProjectsWindow.h"
 
 #if __has_include("KPublisher.h")
 #include "KPublishVerifier.h"
@@ -130,6 +132,9 @@ int main(int argc, char** argv)
     static FltkEditorUi ui;
     Fl_Double_Window* window = MainWindow::build(&ui);
     window->show(1, argv);
+    // Started without a project: offer the recent ones (the editor opens a new, empty one).
+    if (arguments.project.empty())
+        RecentProjectsWindow::offer(RecentProjects::existing());
     Fl::add_timeout(0.2, editorTick);
     Fl::run();
     Editor::destroyInstance();

@@ -15,6 +15,7 @@
 #include "KRenderer.h"
 #include "KRendererManager.h"
 #include "KSafeFile.h"
+#include "RecentProjects.h"
 #include "KScene.h"
 #include "KTools.h"
 
@@ -148,6 +149,7 @@ bool Editor::newProject(const char* path)
 
     state->setWorkingDirectory(directory);
     m_projectFile = projectPath;
+    RecentProjects::remember(m_projectFile);
     m_levelFile.clear();
     updateTitle(nullptr);
 
@@ -178,6 +180,7 @@ bool Editor::openProject(const char* path)
     std::string directory = getRepertory(projectPath);
     state->setWorkingDirectory(directory);
     m_projectFile = projectPath;
+    RecentProjects::remember(m_projectFile);
     // Temporaries of saves that were killed part-way are no files of the project.
     KSafeFile::removeStrayTemporaries(directory.empty() ? "." : directory.c_str(), true);
 

@@ -1,10 +1,12 @@
 #include "EditorWindow.h"
 
 #include "DialogUi.h"
+#include "MenuCallbacks.h"
 #include "PanelCallbacks.h"
 
 #include "Editor.h"
 #include "EditorWindowState.h"
+#include "RecentProjects.h"
 
 #include "KBehaviorCreator.h"
 #include "KBehaviorManager.h"
@@ -13,9 +15,28 @@
 
 #include <FL/Fl_Menu_Bar.H>
 
+#include <cstdint>
+
 namespace
 {
 const char* const BEHAVIOR_MENU = "Add/Add Behavior";
+const char* const RECENT_MENU = "File/Open Recent";
+
+// A menu item label showing text as it is: a "/" would start a submenu and a "&" mark a
+// shortcut letter.
+std::string menuLabel(const std::string& text)
+{
+    std::string label;
+    for (char c : text)
+    {
+        if (c == '/' || c == '\\')
+            label += '\\';
+        label += c;
+        if (c == '&')
+            label += '&';
+    }
+    return label;
+}
 }
 
 EditorWindow* EditorWindow::getInstance()
@@ -27,6 +48,7 @@ EditorWindow* EditorWindow::getInstance()
 void EditorWindow::setProjectPaths(const std::string& projectPath)
 {
     projectFile = projectPath;
+    rebuildRecentMenu();
     size_t slash = projectPath.rfind('/');
     projectDirectory = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
 }
@@ -77,19 +99,27 @@ void EditorWindow::rebuildBehaviorMenu()
             continue;
         m_behaviorNames.push_back(creator->getName());
         const std::string& name = m_behaviorNames.back();
-        // A "/" would start a submenu and a "&" mark a shortcut letter.
-        std::string label;
-        for (char c : name)
-        {
-            if (c == '/' || c == '\\')
-                label += '\\';
-            label += c;
-            if (c == '&')
-                label += '&';
-        }
-        menuBar->add((std::string(BEHAVIOR_MENU) + "/" + label).c_str(), 0, add_behavior_menu_callback,
+        menuBar->add((std::string(BEHAVIOR_MENU) + "/" + menuLabel(name)).c_str(), 0, add_behavior_menu_callback,
                      const_cast<char*>(name.c_str()));
     }
+}
+
+void EditorWindow::rebuildRecentMenu()
+{
+    recentProjects = RecentProjects::existing();
+    if (!menuBar)
+        return;
+    int submenu = menuBar->find_index(RECENT_MENU);
+    if (submenu < 0)
+        return;
+    // This may run inside the callback of one of the items it removes.
+    menuBar->value(static_cast<const Fl_Menu_Item*>(nullptr));
+    menuBar->clear_submenu(submenu);
+    for (size_t i = 0; i < recentProjects.size(); ++i)
+        menuBar->add((std::string(RECENT_MENU) + "/" + menuLabel(recentProjects[i])).c_str(), 0,
+                     open_recent_callback, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+    if (recentProjects.empty())
+        menuBar->add((std::string(RECENT_MENU) + "/No recent projects").c_str(), 0, nullptr, nullptr, FL_MENU_INACTIVE);
 }
 
 void EditorWindow::reset()

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 class DialogUi;
 class Fl_Button;
@@ -188,6 +189,15 @@ public:
     // Empties "Add/Add Behavior" and adds one item per behaviour creator of the engine, in index
     // order; each item's user data is a const char* to this object's own copy of the name.
     void rebuildBehaviorMenu();
+
+    // ---- "File/Open Recent" submenu ----
+
+    // The recent projects whose file exists, newest first, as the submenu lists them (an item's
+    // user data is its index here).
+    std::vector<std::string> recentProjects;
+    // Reads the recent projects again and fills "File/Open Recent" with them ("No recent
+    // projects", inactive, when there are none). Runs whenever a project becomes the window's.
+    void rebuildRecentMenu();
 
     // Clears every pointer, path and name above, ui included (after the main window is gone;
     // tests build several windows in one process).

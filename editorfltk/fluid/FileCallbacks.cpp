@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -84,40 +86,69 @@ void new_level_callback(Fl_Widget*, void*)
     CallbackContext::redrawViewport();
 }
 
+namespace
+{
+// Settles unsaved changes (or confirms closing the open project); false when the user cancelled.
+bool mayCloseProject()
+{
+    Editor* editor = CallbackContext::editor();
+    if (editor->hasUnsavedChanges())
+        return ask_to_save_changes();
+    return !EditorWindow::getInstance()->isProjectOpen() ||
+           CallbackContext::ui()->ask("You need to close the current project. Do you want to proceed?");
+}
+
+// Opens the project file and makes it the window's project; alerts when it cannot be opened.
+void openProjectFile(const std::string& path)
+{
+    Editor* editor = CallbackContext::editor();
+    EditorWindow* window = EditorWindow::getInstance();
+    if (editor->openProject(path.c_str()))
+    {
+        window->setProjectPaths(path);
+        window->levelFile = editor->getLevelFile();
+        CallbackContext::log(K_LOG_INFO, "open_project_callback", SOURCE, __LINE__,
+                             "Loaded level " + window->levelFile);
+        CallbackContext::refresh();
+    }
+    else
+        CallbackContext::ui()->alert("Could not open the project \"" + path + "\"");
+    CallbackContext::redrawViewport();
+    CallbackContext::redrawTree();
+}
+}
+
 void open_project_callback(Fl_Widget*, void*)
 {
     Editor* editor = CallbackContext::editor();
-    if (!editor)
+    if (!editor || !mayCloseProject())
         return;
-    EditorWindow* window = EditorWindow::getInstance();
-    DialogUi* ui = CallbackContext::ui();
-    // Unsaved changes are settled first; otherwise closing an open project is confirmed.
-    if (editor->hasUnsavedChanges())
-    {
-        if (!ask_to_save_changes())
-            return;
-    }
-    else if (window->isProjectOpen() &&
-             !ui->ask("You need to close the current project. Do you want to proceed?"))
-        return;
-
     const char* home = std::getenv("HOME");
-    std::string path = ui->chooseFile("Open project", "*.kproj", home ? home : "", false);
+    std::string path = CallbackContext::ui()->chooseFile("Open project", "*.kproj", home ? home : "", false);
     if (!path.empty())
+        openProjectFile(path);
+    else
     {
-        if (editor->openProject(path.c_str()))
-        {
-            window->setProjectPaths(path);
-            window->levelFile = editor->getLevelFile();
-            CallbackContext::log(K_LOG_INFO, "open_project_callback", SOURCE, __LINE__,
-                                 "Loaded level " + window->levelFile);
-            CallbackContext::refresh();
-        }
-        else
-            ui->alert("Could not open the project \"" + path + "\"");
+        CallbackContext::redrawViewport();
+        CallbackContext::redrawTree();
     }
-    CallbackContext::redrawViewport();
-    CallbackContext::redrawTree();
+}
+
+void open_recent_project(const std::string& path)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor || path.empty() || !mayCloseProject())
+        return;
+    openProjectFile(path);
+}
+
+void open_recent_callback(Fl_Widget*, void* data)
+{
+    const std::vector<std::string>& projects = EditorWindow::getInstance()->recentProjects;
+    size_t index = static_cast<size_t>(reinterpret_cast<intptr_t>(data));
+    // A copy: opening the project rebuilds the list this item belongs to.
+    if (index < projects.size())
+        open_recent_project(std::string(projects[index]));
 }
 
 void open_level_callback(Fl_Widget*, void*)

@@ -43,9 +43,12 @@ Fl_Menu_Item s_menuTable[] = {
     {"Project", FL_CTRL | FL_SHIFT | 'n', new_project_callback, nullptr, 0, 0, 0, 0, 0},
     {"Level", FL_CTRL | 'n', new_level_callback, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"Open", 0, nullptr, nullptr, FL_SUBMENU | FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"Open", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
     {"Project", FL_CTRL | FL_SHIFT | 'o', open_project_callback, nullptr, 0, 0, 0, 0, 0},
     {"Level", FL_CTRL | 'o', open_level_callback, nullptr, 0, 0, 0, 0, 0},
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+    // Filled by EditorWindow::rebuildRecentMenu.
+    {"Open Recent", 0, nullptr, nullptr, FL_SUBMENU | FL_MENU_DIVIDER, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"Import Mesh", 0, import_mesh_callback, nullptr, 0, 0, 0, 0, 0},
     {"Save level", FL_CTRL | 's', save_level_callback, reinterpret_cast<void*>(0), 0, 0, 0, 0, 0},
@@ -232,6 +235,7 @@ Fl_Double_Window* MainWindow::build(DialogUi* ui)
 
     w->menuBar = new Fl_Menu_Bar(0, 0, 920, 25);
     w->menuBar->menu(s_menuTable);
+    w->rebuildRecentMenu();
 
 #ifdef KORVANE_HAVE_GLBOX
     GLBox* glbox = new GLBox(201, 56, 486, 569, "OpenGL box");

@@ -14,6 +14,11 @@ class Fl_Widget;
 void new_project_callback(Fl_Widget* widget, void* data);
 void new_level_callback(Fl_Widget* widget, void* data);
 void open_project_callback(Fl_Widget* widget, void* data);
+// File > Open Recent: data is the index of the project in EditorWindow::recentProjects.
+void open_recent_callback(Fl_Widget* widget, void* data);
+// Opens a recent project as Open Project does once its file is chosen (unsaved changes settled
+// first). The start-up offer of recent projects calls it too.
+void open_recent_project(const std::string& path);
 void open_level_callback(Fl_Widget* widget, void* data);
 void import_mesh_callback(Fl_Widget* widget, void* data);
 // data 0: "Save level" (asks only for a level never saved); 1: "Save level as..." (always asks).

@@ -8,6 +8,7 @@
 #include "MenuCallbacks.h"
 #include "ObjectPanels.h"
 #include "PanelCallbacks.h"
+#include "RecentProjectsWindow.h"
 
 #include "Editor.h"
 #include "EditorWindowState.h"
@@ -38,6 +39,10 @@
 #include <FL/filename.H>
 
 #include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -70,9 +75,10 @@ TEST_F(MainWindowTest, MenuTableHasThePathsShortcutsAndDividers)
     const MenuEntry entries[] = {
         {"File/New/Project", FL_CTRL | FL_SHIFT | 'n', false, new_project_callback},
         {"File/New/Level", FL_CTRL | 'n', false, new_level_callback},
-        {"File/Open", 0, true, nullptr},
+        {"File/Open", 0, false, nullptr},
         {"File/Open/Project", FL_CTRL | FL_SHIFT | 'o', false, open_project_callback},
         {"File/Open/Level", FL_CTRL | 'o', false, open_level_callback},
+        {"File/Open Recent", 0, true, nullptr},
         {"File/Import Mesh", 0, false, import_mesh_callback},
         {"File/Save level", FL_CTRL | 's', false, save_level_callback},
         {"File/Save level as...", FL_CTRL | FL_SHIFT | 's', true, save_level_callback},
@@ -716,4 +722,49 @@ TEST_F(MainWindowTest, AddTextAndAddSoundBringTheirFilesIntoTheProject)
     std::string level = bytesOf(dir.file("levels/main.level"));
     EXPECT_NE(level.find("file=\"../fonts/DejaVuSans.ttf\""), std::string::npos);
     EXPECT_NE(level.find("file=\"../sounds/mono_s16_44100_1s.wav\""), std::string::npos);
+}
+
+// File > Open Recent and the start-up offer list the projects opened or created, newest first,
+// and open them as Open Project does (unsaved changes settled first).
+TEST_F(MainWindowTest, RecentProjectsAreListedAndOpened)
+{
+    ktest::ScratchDir dir;
+    const char* previous = getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    makeProject(dir.file("a"), "alpha");
+    const std::string alpha = w()->projectFile;
+    makeProject(dir.file("b"), "beta");
+    const std::string beta = w()->projectFile;
+
+    EXPECT_EQ(w()->recentProjects, (std::vector<std::string>{beta, alpha}));
+    const Fl_Menu_Item* first = w()->menuBar->find_item(("File/Open Recent/" + beta).c_str());
+    ASSERT_NE(first, nullptr);
+
+    // Unsaved work in beta: answering Don't Save lets the recent alpha open.
+    editor->addLight();
+    ui()->clear();
+    ui()->saveChoices = {EditorUi::SaveChoice::DontSave};
+    open_recent_callback(nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(1)));
+    EXPECT_EQ(ui()->questions.size(), 1u);
+    EXPECT_EQ(w()->projectFile, alpha);
+    EXPECT_EQ(editor->getProjectFile(), alpha);
+    EXPECT_EQ(w()->recentProjects, (std::vector<std::string>{alpha, beta}));
+
+    // The offer at start: one button per project and Close; a click opens that project.
+    Fl_Window* offer = RecentProjectsWindow::offer(w()->recentProjects);
+    ASSERT_NE(offer, nullptr);
+    ASSERT_EQ(offer->children(), 4);
+    EXPECT_EQ(std::string(offer->child(2)->tooltip()), beta);
+    ui()->answers = {true}; // "You need to close the current project. Do you want to proceed?"
+    offer->child(2)->do_callback();
+    EXPECT_EQ(w()->projectFile, beta);
+    EXPECT_EQ(RecentProjectsWindow::offer({}), nullptr);
+
+    if (previous)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }

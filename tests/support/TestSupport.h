@@ -40,5 +40,5 @@ std::string readFile(const std::string& path);
 #define KTEST_REQUIRE_TESTDATA()                                                          \
     do {                                                                                 \
         if (!ktest::haveTestdata())                                                      \
-            GTEST_SKIP() << "shared test data not found at " << ktest::testdataDir();    \
+            GTEST_SKIP() << "skipped: no test data (looked in " << ktest::testdataDir() << ")"; \
     } while (0)
