@@ -301,7 +301,8 @@ void Editor::resetView()
     m_camera.enableOrtho(false);
     m_camera.setFov(m_perspectiveFov);
     m_viewPreset = VIEW_PERSPECTIVE;
-    m_pivotDistance = 282.842712f;
+    // The home view's centre meets the ground 200 / cos 40 degrees away.
+    m_pivotDistance = 261.080756f;
     m_camera.updateMatrix();
     m_selection.clear();
     m_selectionCenter = KVector3(0.0f, 0.0f, 0.0f);

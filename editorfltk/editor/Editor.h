@@ -12,7 +12,9 @@
 // deleting, naming, linking), EditorAssets.cpp (files brought into the project), EditorUndo.cpp
 // (the snapshot ring), EditorSelection.cpp (selection and picking), EditorTransform.cpp (the
 // transform tools), EditorView.cpp (viewport navigation and the editor view drawing),
-// EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor, key speeds, preset views).
+// EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor, key speeds, preset views),
+// EditorManipulation.cpp (snapping, gizmo space, drag sessions with cancel and typed offsets,
+// box select, the placement of new objects).
 //
 // The editor must first be built while the viewport's GL context is current: start() reads the
 // GL version to choose the renderers.
@@ -22,6 +24,7 @@
 #include "KMatrix4x4.h"
 #include "KOCamera.h"
 #include "KOText.h"
+#include "KQuaternion.h"
 #include "KVector2.h"
 #include "KVector3.h"
 
@@ -165,6 +168,8 @@ public:
     // "fonts" folder (bringIntoProject); message (when given) receives why one could not be.
     bool addSound(const char* soundPath, std::string* message = nullptr);
     bool addText(const char* fontPath, std::string* message = nullptr);
+    // Copies of the selected objects one grid step further along X, named after the original
+    // with the next free number ("Crate" -> "Crate1", "Crate2"); the copies become the selection.
     void duplicateSelection();
     // Deletes descendants before their ancestors, so no object is freed twice.
     void deleteSelection();
@@ -293,6 +298,9 @@ public:
     void selectAll();
     // The left-press action (gizmo grab or pick); additive with Shift.
     void selectObjects(KScene* scene, bool additive);
+    // Ctrl + left press: a gizmo grab as selectObjects, else the object under the mouse leaves the
+    // selection (or joins it when it was not selected).
+    void selectObjectsRemoving(KScene* scene);
     // The nearest object hit by the segment; null when none. hitPoint may be null.
     KObject3d* pickObject(KScene* scene, const KVector3& rayStart, const KVector3& rayEnd, KVector3* hitPoint);
     // Ray against a mesh placed by matrix; entity (may be null) poses a skinned mesh first.
@@ -331,6 +339,69 @@ public:
     float getScreenFactor() const;
     // The ray of the mouse position: from the camera position to the far distance.
     void getMouseRay(KVector3* start, KVector3* end) const;
+
+    // ---- Manipulation (EditorManipulation.cpp) ----
+
+    // Snapping of the transform tools: each toggle with its step; Ctrl held during a drag
+    // (setSnapInverted) inverts every toggle. Snapped positions and scales are exact multiples of
+    // their step; rotations turn by multiples of the angle step.
+    struct SnapSettings
+    {
+        bool translate = false;
+        float gridStep = 1.0f;
+        bool rotate = false;
+        float angleStep = 15.0f;
+        bool scale = false;
+        float scaleStep = 0.1f;
+    };
+    SnapSettings& getSnapSettings() { return m_snap; }
+    void setSnapInverted(bool inverted) { m_snapInverted = inverted; }
+    // Axes of the translate and rotate gizmos: the world's, or the first selected object's
+    // (the scale gizmo is always local).
+    enum TransformSpace : int
+    {
+        SPACE_GLOBAL = 0,
+        SPACE_LOCAL
+    };
+    void setTransformSpace(TransformSpace space) { m_transformSpace = space; }
+    TransformSpace getTransformSpace() const { return m_transformSpace; }
+    // World direction of gizmo axis 0 (X), 1 (Y) or 2 (Z) for the active tool and space.
+    KVector3 getGizmoAxis(int axis) const;
+
+    // A drag runs from a gizmo grab (testAxis) to endTransformDrag or cancelTransformDrag.
+    bool isTransformDragging() const { return m_dragging; }
+    // Left button released: the drag keeps what it did.
+    void endTransformDrag();
+    // Escape: every dragged object gets its transform of the grab back and the grab's undo step is
+    // withdrawn, so the ring and the title are as before the grab. Nothing outside a drag.
+    void cancelTransformDrag();
+    // Typing during an axis drag: digits, '-', '.' and backspace edit the offset; the selection
+    // then stands at exactly that offset from the grab along the dragged axis (degrees for
+    // rotate, a factor for scale) and the mouse no longer moves it. False for other characters
+    // or outside an axis drag.
+    bool typeDragCharacter(char c);
+    const std::string& getTypedOffset() const { return m_typedOffset; }
+    // Enter: the typed offset stays and the drag ends.
+    void applyTypedOffset();
+
+    // Box select: every object of the scene whose screen-space bounding-box centre lies inside the
+    // rectangle (window pixels, origin top left, corners in any order) and in front of the
+    // camera replaces the selection, is added to it or is removed from it.
+    enum BoxSelectMode : int
+    {
+        BOX_REPLACE = 0,
+        BOX_ADD,
+        BOX_REMOVE
+    };
+    void selectInRectangle(KScene* scene, const KVector2& corner1, const KVector2& corner2, BoxSelectMode mode);
+    // The rectangle drawn over the view while a box select drag runs.
+    void showSelectionRectangle(const KVector2& corner1, const KVector2& corner2);
+    void hideSelectionRectangle() { m_rectangleShown = false; }
+    // True when the last selectObjects press grabbed no gizmo handle and hit no object.
+    bool wasLastPressOnNothing() const { return m_lastPressOnNothing; }
+
+    // Where new objects go: in front of the editor camera at the pivot distance.
+    KVector3 getPlacementPoint() const;
 
     // ---- State read by the UI and tests ----
 
@@ -395,6 +466,22 @@ private:
     void translateDrag();
     void rotateDrag();
     void scaleDrag();
+    // Drag sessions (EditorManipulation.cpp): the state before the grab, its snapshot, the
+    // transforms it restores on cancel.
+    void beginTransformDrag();
+    // The selection's transforms as the drag's start. Steps outside a drag (a picked axis set
+    // directly) start from where the objects are, one step at a time.
+    void recordDragStart();
+    // Every dragged object back to its transform of the grab.
+    void restoreDragStart();
+    // True when the drag's start state is of exactly the present selection.
+    bool dragMatchesSelection() const;
+    bool snapOn(bool toggle) const { return toggle != m_snapInverted; }
+    float typedValue(bool* typed) const;
+    // Plane handle hit in the gizmo's space: 5 XY, 6 XZ, 7 YZ, 0 none.
+    int testPlaneHandles(const KMatrix4x4& gizmo, const KVector3& start, const KVector3& end, float* distance) const;
+    void drawPlaneHandles(const KMatrix4x4& gizmo);
+    void drawSelectionRectangle();
     // Window coordinates of a point with y measured from the top.
     KVector2 projectToScreen(const KVector3& point) const;
     // The selected objects, in selection order, that have no selected ancestor (the others move
@@ -448,7 +535,7 @@ private:
     // perspective lens kept while a preset view is orthographic, movement keys pressed since the
     // last tick.
     KVector3 m_navigationPivot;
-    float m_pivotDistance = 282.842712f;
+    float m_pivotDistance = 261.080756f;
     float m_perspectiveFov = 60.0f;
     ViewPreset m_viewPreset = VIEW_PERSPECTIVE;
     std::string m_pendingKeys;
@@ -456,6 +543,39 @@ private:
     void placeOrthographic(const KVector3& pivot, float distance);
     KVector3 pointInFront() const;
     bool pointUnderCursor(KVector3* point);
+
+    // Manipulation (EditorManipulation.cpp).
+    struct DragStart
+    {
+        KObject3d* object;
+        KVector3 position;
+        KQuaternion rotation;
+        KVector3 scale;
+        KVector3 worldPosition;
+        // It has a selected ancestor and moves with it.
+        bool follows;
+    };
+    SnapSettings m_snap;
+    bool m_snapInverted = false;
+    TransformSpace m_transformSpace = SPACE_GLOBAL;
+    bool m_dragging = false;
+    std::vector<DragStart> m_dragStart;
+    KVector3 m_dragStartCenter;
+    KVector3 m_dragAxis;
+    float m_dragAngle = 0.0f;
+    float m_dragAppliedAngle = 0.0f;
+    float m_dragScale = 1.0f;
+    std::string m_typedOffset;
+    // Undo ring and title before the grab's snapshot.
+    int m_dragUndoIndex = 0;
+    int m_dragUndoCount = 0;
+    int m_dragRedoLimit = 0;
+    bool m_dragChangedSinceSnapshot = false;
+    std::string m_dragTitle;
+    bool m_dragSnapshotTaken = false;
+    bool m_lastPressOnNothing = false;
+    bool m_rectangleShown = false;
+    KVector2 m_rectangle[2];
 
     // Helper entities (they belong to no scene) and their meshes.
     KOEntity* m_guiEntities[GUI_ENTITIES_NUMBER] = {};

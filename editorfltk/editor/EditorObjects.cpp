@@ -100,7 +100,7 @@ bool Editor::addEntity(const char* meshPath)
     makeUniqueName("Entity", &name);
     KOEntity* entity = scene->addNewEntity(mesh);
     entity->setName(name.c_str());
-    entity->setPosition(m_selectionCenter);
+    entity->setPosition(getPlacementPoint());
     entity->updateMatrix();
     m_selection.assign(1, entity);
     return true;
@@ -116,7 +116,7 @@ void Editor::addLight()
     makeUniqueName("Light", &name);
     KOLight* light = scene->addNewLight();
     light->setName(name.c_str());
-    light->setPosition(m_selectionCenter);
+    light->setPosition(getPlacementPoint());
     light->setRadius(1000.0f);
     light->updateMatrix();
     m_selection.assign(1, light);
@@ -132,7 +132,7 @@ void Editor::addCamera()
     makeUniqueName("Camera", &name);
     KOCamera* camera = scene->addNewCamera();
     camera->setName(name.c_str());
-    camera->setPosition(m_selectionCenter);
+    camera->setPosition(getPlacementPoint());
     camera->setEulerRotation(KVector3(90.0f, 0.0f, 0.0f));
     camera->updateMatrix();
     m_selection.assign(1, camera);
@@ -153,7 +153,7 @@ bool Editor::addSound(const char* soundPath, std::string* message)
     makeUniqueName("Sound", &name);
     KOSound* object = scene->addNewSound(sound);
     object->setName(name.c_str());
-    object->setPosition(m_selectionCenter);
+    object->setPosition(getPlacementPoint());
     object->updateMatrix();
     m_selection.assign(1, object);
     return true;
@@ -174,7 +174,7 @@ bool Editor::addText(const char* fontPath, std::string* message)
     makeUniqueName("Text", &name);
     KOText* text = scene->addNewText(font);
     text->setName(name.c_str());
-    text->setPosition(m_selectionCenter);
+    text->setPosition(getPlacementPoint());
     text->setText("Text");
     text->setEulerRotation(KVector3(180.0f, 0.0f, 0.0f));
     text->updateMatrix();
@@ -193,11 +193,16 @@ void Editor::duplicateSelection()
     for (KObject3d* object : m_selection)
     {
         int type = object->getType();
-        const char* base = nameBaseOf(type);
-        if (!base)
+        if (!nameBaseOf(type))
             continue;
-        std::string name = std::string(base) + "0";
-        makeUniqueName(base, &name);
+        // "Crate" and "Crate1" both give the next free "Crate<n>".
+        std::string base = object->getName();
+        while (!base.empty() && base.back() >= '0' && base.back() <= '9')
+            base.pop_back();
+        if (base.empty())
+            base = nameBaseOf(type);
+        std::string name = base + "1";
+        makeUniqueName(base.c_str(), &name);
         KObject3d* copy = nullptr;
         switch (type)
         {
@@ -217,8 +222,16 @@ void Editor::duplicateSelection()
             copy = scene->addNewText(*static_cast<KOText*>(object));
             break;
         }
-        if (copy)
-            copy->setName(name.c_str());
+        if (!copy)
+            continue;
+        copy->setName(name.c_str());
+        // One grid step along X, so the copy does not hide its original.
+        KVector3 world = object->getTransformedPosition() + KVector3(m_snap.gridStep, 0.0f, 0.0f);
+        if (KObject3d* parent = copy->getParent())
+            copy->setPosition(parent->getInversePosition(world));
+        else
+            copy->setPosition(world);
+        copy->updateMatrix();
     }
 
     m_selection.clear();

@@ -64,6 +64,7 @@ void Editor::selectObjects(KScene* scene, bool additive)
 {
     KVector3 start, end;
     getMouseRay(&start, &end);
+    m_lastPressOnNothing = false;
 
     if (!additive && !m_selection.empty())
     {
@@ -78,6 +79,24 @@ void Editor::selectObjects(KScene* scene, bool additive)
         saveSnapshot();
         toggleSelection(object);
     }
+    else
+        m_lastPressOnNothing = true;
+}
+
+void Editor::selectObjectsRemoving(KScene* scene)
+{
+    KVector3 start, end;
+    getMouseRay(&start, &end);
+    m_lastPressOnNothing = false;
+    if (!m_selection.empty() && testAxis(&m_camera, start, end, getGizmoPosition(), getGizmoSize()) != 0)
+        return;
+    if (KObject3d* object = pickObject(scene, start, end, nullptr))
+    {
+        saveSnapshot();
+        toggleSelection(object);
+    }
+    else
+        m_lastPressOnNothing = true;
 }
 
 KObject3d* Editor::pickObject(KScene* scene, const KVector3& rayStart, const KVector3& rayEnd, KVector3* hitPoint)

@@ -57,7 +57,9 @@ KVector3 Editor::computeSelectionCenter() const
 KMatrix4x4 Editor::getGizmoMatrix(const KVector3& gizmoPosition, float gizmoSize) const
 {
     KMatrix4x4 matrix;
-    if (m_transformMode == TRANSFORM_SCALE && m_selection.size() == 1)
+    bool local = m_transformMode == TRANSFORM_SCALE ? m_selection.size() == 1
+                                                    : m_transformSpace == SPACE_LOCAL && !m_selection.empty();
+    if (local)
     {
         // getEulerAngles divides the scale out and leaves a flattened column as it is.
         KVector3 angles = m_selection[0]->getMatrix()->getEulerAngles();
@@ -77,6 +79,7 @@ KVector2 Editor::projectToScreen(const KVector3& point) const
 
 void Editor::axisDragSetup(const KVector3& axis, const KVector3& gizmoPosition)
 {
+    m_dragAxis = axis;
     KVector3 cameraVector = m_camera.getMatrix()->getRotatedVector3(KVector3(1.0f, 1.0f, 1.0f));
     m_dragPlaneNormal = getTriangleNormal(KVector3(0.0f, 0.0f, 0.0f), axis, cameraVector);
     m_gizmoScreenCenter = projectToScreen(gizmoPosition);
@@ -90,6 +93,7 @@ void Editor::axisDragSetup(const KVector3& axis, const KVector3& gizmoPosition)
 void Editor::rotationDragSetup(const KVector3& axis, const KVector3& start, const KVector3& end, float distance,
                                const KVector3& gizmoPosition)
 {
+    m_dragAxis = axis;
     KVector3 grabbed = start + (end - start).getNormalized() * distance;
     KVector3 tangent = getTriangleNormal(gizmoPosition, grabbed, gizmoPosition + axis);
     MouseState* mouse = MouseState::getInstance();
@@ -107,9 +111,7 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
 
     if (m_transformMode == TRANSFORM_ROTATE)
     {
-        KMatrix4x4 matrix;
-        matrix.setTranslationPart(gizmoPosition);
-        matrix.scale(KVector3(gizmoSize));
+        KMatrix4x4 matrix = getGizmoMatrix(gizmoPosition, gizmoSize);
         // Only the near half of each circle counts.
         float limit = (gizmoPosition - start).getLength() * 1.1f;
         const GuiEntity circles[3] = {GUI_ZCIRCLE, GUI_YCIRCLE, GUI_XCIRCLE};
@@ -121,8 +123,9 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
                 distance >= limit)
                 continue;
             int axis = 3 - i;
-            rotationDragSetup(AXES[axis - 1], start, end, distance, gizmoPosition);
-            saveSnapshot();
+            rotationDragSetup(matrix.getRotatedVector3(AXES[axis - 1]).getNormalized(), start, end, distance,
+                              gizmoPosition);
+            beginTransformDrag();
             result = axis;
         }
     }
@@ -131,9 +134,7 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
         KMatrix4x4 matrix = getGizmoMatrix(gizmoPosition, gizmoSize);
         KVector3 axes[3];
         for (int i = 0; i < 3; ++i)
-            axes[i] = m_transformMode == TRANSFORM_SCALE
-                          ? matrix.getRotatedVector3(AXES[i]).getNormalized()
-                          : AXES[i];
+            axes[i] = matrix.getRotatedVector3(AXES[i]).getNormalized();
         const GuiEntity arrows[3] = {GUI_Z, GUI_Y, GUI_X};
         float best = 0.0f;
         for (int i = 0; i < 3; ++i)
@@ -153,7 +154,22 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
         if (result != 0)
         {
             axisDragSetup(axes[result - 1], gizmoPosition);
-            saveSnapshot();
+            beginTransformDrag();
+        }
+        else if (m_transformMode == TRANSFORM_TRANSLATE)
+        {
+            // The plane handles between the arrows: the drag normal is the plane's own.
+            float distance = 0.0f;
+            int plane = testPlaneHandles(matrix, start, end, &distance);
+            if (plane)
+            {
+                const int normals[3] = {2, 1, 0};
+                axisDragSetup(KVector3(0.0f, 0.0f, 0.0f), gizmoPosition);
+                m_dragAxis = axes[normals[plane - 5]];
+                m_dragPlaneNormal = m_dragAxis;
+                beginTransformDrag();
+                result = plane;
+            }
         }
     }
 
@@ -163,7 +179,7 @@ int Editor::testAxis(KOCamera* camera, const KVector3& start, const KVector3& en
         if (object && isSelected(object))
         {
             axisDragSetup(KVector3(0.0f, 0.0f, 0.0f), gizmoPosition);
-            saveSnapshot();
+            beginTransformDrag();
             result = 4;
         }
     }
@@ -210,6 +226,10 @@ void Editor::transformSelection()
 {
     if (m_selection.empty() || m_pickedAxis == 0)
         return;
+    if (m_dragging && !dragMatchesSelection())
+        m_dragging = false; // the selection changed since the grab: that drag is over
+    if (!m_dragging)
+        recordDragStart();
     switch (m_transformMode)
     {
     case TRANSFORM_TRANSLATE: translateDrag(); break;
@@ -221,45 +241,106 @@ void Editor::transformSelection()
         scene->updateObjectsMatrices();
 }
 
+namespace
+{
+float snapTo(float value, float step)
+{
+    if (!(step > 0.0f))
+        return value;
+    float snapped = std::round(value / step) * step;
+    // 0.30000001 rather than 0.3 would show in the level: round to the step's own decimals.
+    float decimals = std::pow(10.0f, std::ceil(std::fmax(0.0f, -std::log10(step))) + 1.0f);
+    return std::round(snapped * decimals) / decimals;
+}
+}
+
 void Editor::translateDrag()
 {
-    m_selectionCenter = computeSelectionCenter();
     MouseState* mouse = MouseState::getInstance();
     float height = getViewportHeight();
-    KVector3 cameraPosition = m_camera.getTransformedPosition();
     KVector2 target(mouse->x - m_pressOffset.x, mouse->y - m_pressOffset.y);
+    bool typed = false;
+    float typedAmount = typedValue(&typed);
+    bool planeHandle = m_pickedAxis >= 5 && m_pickedAxis <= 7;
 
-    KVector3 delta;
-    if (m_pickedAxis == 4)
+    // The ray of a window point: from the camera, or along the view for an orthographic camera.
+    auto rayAt = [&](const KVector2& point, float depth, KVector3* origin, KVector3* direction) {
+        KVector3 through = m_camera.getUnProjectedPoint(KVector3(point.x, height - point.y, depth));
+        *origin = m_camera.isOrtho() ? m_camera.getUnProjectedPoint(KVector3(point.x, height - point.y, 0.0f))
+                                     : m_camera.getTransformedPosition();
+        *direction = through - *origin;
+    };
+
+    KVector3 total;
+    if (m_pickedAxis == 4 || planeHandle)
     {
-        KVector3 farPoint = m_camera.getUnProjectedPoint(KVector3(target.x, height - target.y, 1.0f));
-        KVector3 forward = m_camera.getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
-        KVector3 point;
+        KVector3 origin, direction, point;
+        rayAt(target, 1.0f, &origin, &direction);
+        KVector3 normal = planeHandle ? m_dragPlaneNormal
+                                      : m_camera.getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
         // No intersection: this step moves nothing.
-        if (!isRayPlaneIntersection(cameraPosition, farPoint - cameraPosition, m_selectionCenter, forward, &point))
+        if (!isRayPlaneIntersection(origin, direction, m_dragStartCenter, normal, &point))
             return;
-        delta = point - m_selectionCenter;
+        total = point - m_dragStartCenter;
     }
+    else if (typed)
+        total = m_dragAxis * typedAmount;
     else
     {
-        const KVector3& axis = AXES[m_pickedAxis - 1];
         KVector2 perpendicular(-m_axisScreenDir.y, m_axisScreenDir.x);
         KVector2 onLine = target - perpendicular * (target - m_gizmoScreenCenter).dotProduct(perpendicular);
-        KVector3 through = m_camera.getUnProjectedPoint(KVector3(onLine.x, height - onLine.y, 0.499238f));
-        KVector3 point;
-        if (!isRayPlaneIntersection(cameraPosition, through - cameraPosition, m_selectionCenter, m_dragPlaneNormal,
-                                    &point))
+        KVector3 origin, direction, point;
+        rayAt(onLine, 0.499238f, &origin, &direction);
+        if (!isRayPlaneIntersection(origin, direction, m_dragStartCenter, m_dragPlaneNormal, &point))
             return;
-        delta = axis * (point - m_selectionCenter).dotProduct(axis);
+        total = m_dragAxis * (point - m_dragStartCenter).dotProduct(m_dragAxis);
     }
-    if (!isFinite(delta))
+    if (!isFinite(total))
         return;
 
-    for (KObject3d* object : selectionWithoutFollowers())
+    bool snap = snapOn(m_snap.translate) && !typed;
+    float step = m_snap.gridStep;
+    // Which world axes the drag moves (a local drag snaps its amounts instead).
+    bool moves[3] = {true, true, true};
+    if (m_pickedAxis != 4)
+        for (int i = 0; i < 3; ++i)
+        {
+            float along = planeHandle ? 1.0f - std::fabs(m_dragPlaneNormal.dotProduct(AXES[i]))
+                                      : std::fabs(m_dragAxis.dotProduct(AXES[i]));
+            moves[i] = along > 1e-4f;
+        }
+    bool worldAligned = m_pickedAxis == 4 || m_transformSpace == SPACE_GLOBAL;
+    if (snap && !worldAligned)
     {
-        setWorldPosition(object, object->getTransformedPosition() + delta);
+        // Multiples of the step along the rotated axes.
+        if (planeHandle)
+        {
+            KVector3 u = getGizmoAxis(m_pickedAxis == 7 ? 1 : 0);
+            KVector3 v = getGizmoAxis(m_pickedAxis == 5 ? 1 : 2);
+            total = u * snapTo(total.dotProduct(u), step) + v * snapTo(total.dotProduct(v), step);
+        }
+        else
+            total = m_dragAxis * snapTo(total.dotProduct(m_dragAxis), step);
+    }
+
+    for (const DragStart& start : m_dragStart)
+    {
+        KObject3d* object = start.object;
+        if (start.follows)
+            continue;
+        setWorldPosition(object, start.worldPosition + total);
+        if (snap && worldAligned)
+        {
+            KVector3 position = object->getPosition();
+            float* p = &position.x;
+            for (int i = 0; i < 3; ++i)
+                if (moves[i])
+                    p[i] = snapTo(p[i], step);
+            object->setPosition(position);
+        }
         object->updateMatrix();
     }
+    m_selectionCenter = computeSelectionCenter();
 }
 
 void Editor::rotateDrag()
@@ -271,21 +352,37 @@ void Editor::rotateDrag()
     {
         KVector2 n = (m_pressMouse - m_gizmoScreenCenter).getNormalized();
         angle = n.x * mouse->dy - n.y * mouse->dx;
-        axis = (m_selectionCenter - m_camera.getTransformedPosition()).getNormalized();
+        axis = (m_dragStartCenter - m_camera.getTransformedPosition()).getNormalized();
+        if (m_camera.isOrtho())
+            axis = m_camera.getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
     }
     else
     {
         angle = mouse->dx * m_axisScreenDir.x + mouse->dy * m_axisScreenDir.y;
-        axis = AXES[m_pickedAxis - 1];
+        axis = m_dragAxis;
     }
-    if (!std::isfinite(angle) || angle == 0.0f)
+    if (!std::isfinite(angle))
         return;
+    bool typed = false;
+    float typedAngle = typedValue(&typed);
+    if (typed)
+        m_dragAngle = typedAngle;
+    else
+        m_dragAngle += angle;
+    float targetAngle = snapOn(m_snap.rotate) && !typed ? snapTo(m_dragAngle, m_snap.angleStep) : m_dragAngle;
+    float delta = targetAngle - m_dragAppliedAngle;
+    if (delta == 0.0f)
+        return;
+    m_dragAppliedAngle = targetAngle;
 
-    for (KObject3d* object : selectionWithoutFollowers())
+    for (const DragStart& start : m_dragStart)
     {
-        KVector3 offset = object->getTransformedPosition() - m_selectionCenter;
-        offset.rotateAxis(angle, axis);
-        setWorldPosition(object, m_selectionCenter + offset);
+        KObject3d* object = start.object;
+        if (start.follows)
+            continue;
+        KVector3 offset = object->getTransformedPosition() - m_dragStartCenter;
+        offset.rotateAxis(delta, axis);
+        setWorldPosition(object, m_dragStartCenter + offset);
 
         // The world axis in the object's own frame: the transposed 3x3 part gives it multiplied
         // by the scale, which is divided out again where it is not flattened.
@@ -298,7 +395,7 @@ void Editor::rotateDrag()
         if (scale.z > MIN_SCALE)
             local.z /= scale.z;
         if (isFinite(local))
-            object->addAxisAngleRotation(local, angle);
+            object->addAxisAngleRotation(local, delta);
         object->updateMatrix();
     }
 }
@@ -306,36 +403,42 @@ void Editor::rotateDrag()
 void Editor::scaleDrag()
 {
     MouseState* mouse = MouseState::getInstance();
+    bool typed = false;
+    float typedFactor = typedValue(&typed);
+    float f;
     if (m_pickedAxis == 4)
     {
         KVector2 n = (m_pressMouse - m_gizmoScreenCenter).getNormalized();
-        float f = 1.0f + (n.x * mouse->dx + n.y * mouse->dy) * 0.01f;
-        if (!std::isfinite(f))
-            return;
-        for (KObject3d* object : selectionWithoutFollowers())
-        {
-            KVector3 position = object->getTransformedPosition();
-            setWorldPosition(object, m_selectionCenter + (position - m_selectionCenter) * f);
-            KVector3 scale = object->getScale() * f;
-            if (isFinite(scale))
-                object->setScale(scale);
-            object->updateMatrix();
-        }
-        return;
+        f = 1.0f + (n.x * mouse->dx + n.y * mouse->dy) * 0.01f;
     }
-
-    float f = 1.0f + (m_axisScreenDir.x * mouse->dx + m_axisScreenDir.y * mouse->dy) * 0.01f;
+    else
+        f = 1.0f + (m_axisScreenDir.x * mouse->dx + m_axisScreenDir.y * mouse->dy) * 0.01f;
     if (!std::isfinite(f))
         return;
-    for (KObject3d* object : m_selection)
+    m_dragScale = typed ? typedFactor : m_dragScale * f;
+    bool snap = snapOn(m_snap.scale) && !typed;
+    auto scaled = [&](float value) {
+        float result = value * m_dragScale;
+        return snap ? snapTo(result, m_snap.scaleStep) : result;
+    };
+
+    for (const DragStart& start : m_dragStart)
     {
-        KVector3 scale = object->getScale();
-        if (m_pickedAxis == 1)
-            scale.x *= f;
+        KObject3d* object = start.object;
+        KVector3 scale = start.scale;
+        if (m_pickedAxis == 4)
+        {
+            if (start.follows)
+                continue;
+            setWorldPosition(object, m_dragStartCenter + (start.worldPosition - m_dragStartCenter) * m_dragScale);
+            scale = KVector3(scaled(scale.x), scaled(scale.y), scaled(scale.z));
+        }
+        else if (m_pickedAxis == 1)
+            scale.x = scaled(scale.x);
         else if (m_pickedAxis == 2)
-            scale.y *= f;
+            scale.y = scaled(scale.y);
         else
-            scale.z *= f;
+            scale.z = scaled(scale.z);
         if (isFinite(scale))
             object->setScale(scale);
         object->updateMatrix();

@@ -388,6 +388,8 @@ void Editor::drawGizmo()
         return;
     }
 
+    if (m_transformMode == TRANSFORM_TRANSLATE)
+        drawPlaneHandles(gizmoMatrix);
     KOEntity* tip = m_guiEntities[m_transformMode == TRANSFORM_SCALE ? GUI_BOX : GUI_CONE];
     const GuiEntity axisEntities[3] = {GUI_X, GUI_Y, GUI_Z};
     const KVector3 colors[3] = {KVector3(1.0f, 0.0f, 0.0f), KVector3(0.0f, 1.0f, 0.0f), KVector3(0.0f, 0.0f, 1.0f)};
@@ -644,13 +646,15 @@ void Editor::drawEditorView(KScene* scene)
         render->popMatrix();
     }
 
-    if (m_selection.empty())
-        return;
-    render->enableDepthTest();
-    render->clear(K_DEPTH_BUFFER);
-    m_camera.enable();
-    m_selectionCenter = computeSelectionCenter();
-    drawGizmo();
+    if (!m_selection.empty())
+    {
+        render->enableDepthTest();
+        render->clear(K_DEPTH_BUFFER);
+        m_camera.enable();
+        m_selectionCenter = computeSelectionCenter();
+        drawGizmo();
+    }
+    drawSelectionRectangle();
 }
 
 void Editor::setWireframe(bool wireframe)

@@ -5,6 +5,7 @@
 #include "EditorWindow.h"
 #include "ObjectPanels.h"
 #include "PanelCallbacks.h"
+#include "PreciseValueInput.h"
 
 #include "Editor.h"
 #include "KBLua.h"
@@ -110,7 +111,7 @@ void emptyScroll(Fl_Scroll* scroll)
 
 Fl_Value_Input* valueField(int x, int y, int w, const char* label, double value)
 {
-    Fl_Value_Input* field = new Fl_Value_Input(x, y, w, 22);
+    Fl_Value_Input* field = new PreciseValueInput(x, y, w, 22);
     field->copy_label(label);
     field->align(FL_ALIGN_TOP_LEFT);
     field->value(value);

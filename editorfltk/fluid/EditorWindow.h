@@ -76,6 +76,16 @@ public:
     Fl_Round_Button* scaleButton = nullptr;
     Fl_Choice* sceneChoice = nullptr;
 
+    // Snapping toggles with their steps (translate, rotate, scale) and the gizmo space choice.
+    Fl_Group* snapGroup = nullptr;
+    Fl_Button* snapTranslateButton = nullptr;
+    Fl_Value_Input* gridStepInput = nullptr;
+    Fl_Button* snapRotateButton = nullptr;
+    Fl_Value_Input* angleStepInput = nullptr;
+    Fl_Button* snapScaleButton = nullptr;
+    Fl_Value_Input* scaleStepInput = nullptr;
+    Fl_Choice* spaceChoice = nullptr;
+
     Fl_Group* speedGroup = nullptr;
     Fl_Value_Input* rotationSpeedInput = nullptr;
     Fl_Value_Input* translationSpeedInput = nullptr;

@@ -18,10 +18,12 @@
 #include "KScene.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Tree.H>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -85,8 +87,16 @@ void GLBox::selectUnderMouse()
 {
     Editor* editor = Editor::getInstance();
     KScene* scene = editor->getLevel() ? editor->getLevel()->getCurrentScene() : nullptr;
-    editor->selectObjects(scene, Fl::event_state(FL_SHIFT) != 0);
+    if (Fl::event_state(FL_CTRL))
+        editor->selectObjectsRemoving(scene);
+    else
+        editor->selectObjects(scene, Fl::event_state(FL_SHIFT) != 0);
+    syncTreeToSelection();
+}
 
+void GLBox::syncTreeToSelection()
+{
+    Editor* editor = Editor::getInstance();
     if (Fl_Tree* tree = EditorWindow::getInstance()->sceneTree)
     {
         tree->deselect_all(nullptr, 1);
@@ -154,7 +164,39 @@ bool GLBox::handleViewKey(int key, char letter)
         editor->frameSelection();
         return true;
     }
+    // G / R / T pick the tool (W and E stay the fly keys).
+    const char codes[3][2] = {{'g', 't'}, {'r', 'r'}, {'t', 's'}};
+    for (const auto& code : codes)
+        if (letter == code[0])
+        {
+            editor->setTransformModeByCode(code[1]);
+            EditorWindow* window = EditorWindow::getInstance();
+            Fl_Round_Button* buttons[3] = {window->translateButton, window->rotateButton, window->scaleButton};
+            if (Fl_Round_Button* button = buttons[&code - codes])
+                button->setonly();
+            return true;
+        }
     return false;
+}
+
+bool GLBox::handleDragKey(int key, const char* text)
+{
+    Editor* editor = Editor::getInstance();
+    if (!editor->isTransformDragging())
+        return false;
+    if (key == FL_Escape)
+    {
+        editor->cancelTransformDrag();
+        return true;
+    }
+    if (key == FL_Enter || key == FL_KP_Enter)
+    {
+        editor->applyTypedOffset();
+        return true;
+    }
+    if (key == FL_BackSpace)
+        return editor->typeDragCharacter('\b');
+    return text && text[0] && !text[1] && editor->typeDragCharacter(text[0]);
 }
 
 int GLBox::handle(int event)
@@ -177,13 +219,40 @@ int GLBox::handle(int event)
             Editor::getInstance()->beginNavigationDrag();
         }
         else if (button == FL_LEFT_MOUSE)
+        {
             selectUnderMouse();
+            if (Editor::getInstance()->wasLastPressOnNothing())
+            {
+                m_drag = DRAG_BOX;
+                m_boxStartX = m_lastMouseX;
+                m_boxStartY = m_lastMouseY;
+                m_boxMoved = false;
+                m_boxMode = Fl::event_state(FL_CTRL)    ? Editor::BOX_REMOVE
+                            : Fl::event_state(FL_SHIFT) ? Editor::BOX_ADD
+                                                        : Editor::BOX_REPLACE;
+            }
+        }
         return 1;
     }
 
     case FL_RELEASE:
+    {
+        Editor* editor = Editor::getInstance();
+        if (m_drag == DRAG_BOX && m_boxMoved)
+        {
+            editor->hideSelectionRectangle();
+            KScene* scene = editor->getLevel() ? editor->getLevel()->getCurrentScene() : nullptr;
+            editor->selectInRectangle(scene, KVector2((float)m_boxStartX, (float)m_boxStartY),
+                                      KVector2((float)Fl::event_x(), (float)Fl::event_y()),
+                                      (Editor::BoxSelectMode)m_boxMode);
+            syncTreeToSelection();
+        }
+        if (Fl::event_button() == FL_LEFT_MOUSE)
+            editor->endTransformDrag();
         m_drag = DRAG_NONE;
+        redraw();
         return commonTail(event);
+    }
 
     case FL_DRAG:
     {
@@ -199,8 +268,20 @@ int GLBox::handle(int event)
         MouseState::getInstance()->update((float)x, (float)y);
         m_lastMouseX = x;
         m_lastMouseY = y;
-        if (m_drag == DRAG_NONE && Fl::event_state(FL_BUTTON1))
+        if (m_drag == DRAG_BOX)
+        {
+            // A few pixels of jitter still count as a click.
+            if (std::abs(x - m_boxStartX) > 3 || std::abs(y - m_boxStartY) > 3)
+                m_boxMoved = true;
+            if (m_boxMoved)
+                editor->showSelectionRectangle(KVector2((float)m_boxStartX, (float)m_boxStartY),
+                                               KVector2((float)x, (float)y));
+        }
+        else if (m_drag == DRAG_NONE && Fl::event_state(FL_BUTTON1))
+        {
+            editor->setSnapInverted(Fl::event_state(FL_CTRL) != 0);
             editor->transformSelection();
+        }
         redraw();
         return commonTail(event);
     }
@@ -235,6 +316,11 @@ int GLBox::handle(int event)
             return 0;
         const char* text = Fl::event_text();
         unsigned char first = (text && Fl::event_length() > 0) ? (unsigned char)text[0] : 0;
+        if (handleDragKey(Fl::event_key(), text))
+        {
+            redraw();
+            return 1;
+        }
         if (handleViewKey(Fl::event_key(), (char)std::tolower(first)))
         {
             redraw();

@@ -1,6 +1,7 @@
 // GLBox: the OpenGL viewport of the main window. It only adapts FLTK events to the editor core:
 // right drags fly-turn the camera, middle or Alt + left drags orbit, Shift + middle or Alt + Shift
-// + left drags pan, the wheel zooms to the cursor (Ctrl + wheel: the fixed step), a left press
+// + left drags pan, a left drag from empty space draws a box select (Shift adds, Ctrl removes),
+// G / R / T pick the tool, Escape cancels a gizmo drag and typed numbers set its offset, the wheel zooms to the cursor (Ctrl + wheel: the fixed step), a left press
 // selects or grabs the gizmo, left drags transform the selection, letters reach the engine's input
 // context (the editor's timer polls them), F / Home / keypad 7 1 3 5 frame and switch views, and
 // focus changes reach the editor. Each draw lets the engine perform a requested
@@ -37,15 +38,25 @@ private:
     int commonTail(int event);
     // Keys the viewport acts on itself; true when used.
     bool handleViewKey(int key, char letter);
+    // Escape, Enter and typed numbers while a gizmo drag runs; true when used.
+    bool handleDragKey(int key, const char* text);
+    // The scene tree's selected items follow the editor's selection.
+    void syncTreeToSelection();
 
     // What the current mouse drag does.
     enum DragKind
     {
         DRAG_NONE,
         DRAG_ORBIT,
-        DRAG_PAN
+        DRAG_PAN,
+        DRAG_BOX
     };
     DragKind m_drag = DRAG_NONE;
+    // Box select: where the drag started, how it changes the selection, whether it moved yet.
+    int m_boxStartX = 0;
+    int m_boxStartY = 0;
+    int m_boxMode = 0;
+    bool m_boxMoved = false;
 
     bool m_initialised = false;
     bool m_firstFrameReported = false;

@@ -6,6 +6,7 @@
 #include "EditorWindow.h"
 #include "MenuCallbacks.h"
 #include "PanelCallbacks.h"
+#include "PreciseValueInput.h"
 
 #include "Editor.h"
 #include "EditorWindowState.h"
@@ -25,6 +26,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Toggle_Button.H>
 #include <FL/Fl_Tree.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -143,7 +145,7 @@ public:
 Fl_Value_Input* valueField(int x, int y, int w, int h, const char* label, double minimum, double maximum,
                            double step, Fl_Callback* callback, char data)
 {
-    Fl_Value_Input* field = new Fl_Value_Input(x, y, w, h, label);
+    Fl_Value_Input* field = new PreciseValueInput(x, y, w, h, label);
     field->range(minimum, maximum);
     field->step(step);
     field->soft(1);
@@ -205,6 +207,26 @@ Fl_Round_Button* transformButton(int x, int y, int w, int h, const char* label, 
     return button;
 }
 
+Fl_Button* snapToggle(int x, int y, int w, const char* label, const char* tip, char data)
+{
+    Fl_Toggle_Button* button = new Fl_Toggle_Button(x, y, w, 20, label);
+    button->labelsize(11);
+    button->tooltip(tip);
+    button->callback(snap_toggle_callback, code(data));
+    return button;
+}
+
+Fl_Value_Input* snapStep(int x, int y, double value, char data)
+{
+    Fl_Value_Input* field = new PreciseValueInput(x, y, 32, 20);
+    field->textsize(11);
+    field->range(0, 1000);
+    field->value(value);
+    field->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+    field->callback(snap_step_callback, code(data));
+    return field;
+}
+
 Fl_Value_Input* speedField(int x, int y, int w, int h, const char* label, Fl_Callback* callback)
 {
     Fl_Value_Input* field = new Fl_Value_Input(x, y, w, h, label);
@@ -255,9 +277,25 @@ Fl_Double_Window* MainWindow::build(DialogUi* ui)
     w->translateButton->value(1);
     w->rotateButton = transformButton(345, 27, 69, 24, "Rotate", '2', 'r');
     w->scaleButton = transformButton(414, 27, 60, 24, "Scale", '3', 's');
-    w->sceneChoice = new Fl_Choice(564, 30, 147, 18, "Scenes:");
+    w->spaceChoice = new Fl_Choice(476, 30, 64, 18);
+    w->spaceChoice->textsize(11);
+    w->spaceChoice->add("Global");
+    w->spaceChoice->add("Local");
+    w->spaceChoice->value(0);
+    w->spaceChoice->tooltip("Axes of the translate and rotate gizmos");
+    w->spaceChoice->callback(transform_space_callback);
+    w->sceneChoice = new Fl_Choice(600, 30, 111, 18, "Scenes:");
     w->sceneChoice->down_box(FL_BORDER_BOX);
     w->toolGroup->end();
+
+    w->snapGroup = new Fl_Group(711, 24, 207, 30);
+    w->snapTranslateButton = snapToggle(713, 28, 34, "Grid", "Snap moves to the grid step (Ctrl inverts during a drag)", 't');
+    w->gridStepInput = snapStep(747, 28, 1.0, 't');
+    w->snapRotateButton = snapToggle(781, 28, 36, "Angle", "Snap turns to the angle step (Ctrl inverts during a drag)", 'r');
+    w->angleStepInput = snapStep(817, 28, 15.0, 'r');
+    w->snapScaleButton = snapToggle(851, 28, 34, "Scale", "Snap scales to the scale step (Ctrl inverts during a drag)", 's');
+    w->scaleStepInput = snapStep(885, 28, 0.1, 's');
+    w->snapGroup->end();
 
     w->speedGroup = new Fl_Group(3, 27, 258, 21);
     w->rotationSpeedInput = speedField(72, 27, 45, 20, "Rotation:", rotation_speed_callback);

@@ -91,6 +91,11 @@ std::string player_game_name(const std::string& projectFile);
 // data is the character 't', 'r' or 's'.
 void transform_mode_callback(Fl_Widget* widget, void* data);
 void rotation_speed_callback(Fl_Widget* widget, void* data);
+// The snapping toggles and step fields; data is 't' (translate), 'r' (rotate) or 's' (scale).
+void snap_toggle_callback(Fl_Widget* widget, void* data);
+void snap_step_callback(Fl_Widget* widget, void* data);
+// The Global / Local choice of the gizmo axes.
+void transform_space_callback(Fl_Widget* widget, void* data);
 void translation_speed_callback(Fl_Widget* widget, void* data);
 void about_callback(Fl_Widget* widget, void* data);
 // The main window's close box: as Quit. Escape, which FLTK sends here too, does nothing.

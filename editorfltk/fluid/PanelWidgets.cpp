@@ -1,4 +1,5 @@
 #include "PanelWidgets.h"
+#include "PreciseValueInput.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -21,7 +22,7 @@ Fl_Group* group(int x, int y, int w, int h, const char* label, bool boxed)
 Fl_Value_Input* value(int x, int y, int w, int h, const char* label, double min, double max, double step,
                       bool soft)
 {
-    Fl_Value_Input* v = new Fl_Value_Input(x, y, w, h, label);
+    Fl_Value_Input* v = new PreciseValueInput(x, y, w, h, label);
     if (max > min)
         v->range(min, max);
     if (step > 0)

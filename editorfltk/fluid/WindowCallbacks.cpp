@@ -10,6 +10,8 @@
 #include "EditorWindowState.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -42,6 +44,54 @@ void translation_speed_callback(Fl_Widget* widget, void*)
     EditorWindowState* state = EditorWindowState::getInstance();
     state->translationSpeed = static_cast<float>(static_cast<Fl_Value_Input*>(widget)->value() / 10.0);
     state->translationSpeedSetByUser = true;
+}
+
+void snap_toggle_callback(Fl_Widget* widget, void* data)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    bool on = static_cast<Fl_Button*>(widget)->value() != 0;
+    Editor::SnapSettings& snap = editor->getSnapSettings();
+    switch (static_cast<char>(reinterpret_cast<intptr_t>(data)))
+    {
+    case 't': snap.translate = on; break;
+    case 'r': snap.rotate = on; break;
+    case 's': snap.scale = on; break;
+    default: break;
+    }
+}
+
+void snap_step_callback(Fl_Widget* widget, void* data)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    Fl_Value_Input* field = static_cast<Fl_Value_Input*>(widget);
+    Editor::SnapSettings& snap = editor->getSnapSettings();
+    float* step = nullptr;
+    switch (static_cast<char>(reinterpret_cast<intptr_t>(data)))
+    {
+    case 't': step = &snap.gridStep; break;
+    case 'r': step = &snap.angleStep; break;
+    case 's': step = &snap.scaleStep; break;
+    default: return;
+    }
+    // A step must be positive: anything else puts the field back.
+    if (field->value() > 0.0)
+        *step = static_cast<float>(field->value());
+    else
+        field->value(*step);
+}
+
+void transform_space_callback(Fl_Widget* widget, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor)
+        return;
+    editor->setTransformSpace(static_cast<Fl_Choice*>(widget)->value() == 1 ? Editor::SPACE_LOCAL
+                                                                             : Editor::SPACE_GLOBAL);
+    CallbackContext::redrawViewport();
 }
 
 void about_callback(Fl_Widget*, void*)

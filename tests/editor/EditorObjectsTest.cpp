@@ -25,6 +25,7 @@ Editor* freshEditor()
     {
         editor->newLevel();
         editor->resetUndo();
+        editor->resetView();
     }
     return editor;
 }
@@ -82,7 +83,14 @@ TEST(EditorObjects, AddedObjectsAreNamedPlacedAndSelectedAlone)
     EDTEST_REQUIRE_GL();
     Editor* editor = freshEditor();
     ASSERT_TRUE(editor->addEntity("gui/meshs/box.mesh"));
+    // New objects go in front of the camera, not to the selection: at the home pose onto the
+    // ground in the middle of the view.
     editor->setSelectionCenter(KVector3(1.0f, 2.0f, 3.0f));
+    KOCamera* home = editor->getCamera();
+    const KVector3 inFront =
+        home->getPosition() + home->getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f)) * 261.080756f;
+    EXPECT_NEAR(inFront.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(inFront.y, -32.18f, 1e-2f);
     editor->addLight();
     editor->addCamera();
     EXPECT_FALSE(editor->addEntity("gui/meshs/missing.mesh"));
@@ -94,12 +102,22 @@ TEST(EditorObjects, AddedObjectsAreNamedPlacedAndSelectedAlone)
     ASSERT_EQ(editor->getSelection().size(), 1u);
     KObject3d* camera = editor->getSelection()[0];
     EXPECT_STREQ(camera->getName(), "Camera0");
-    expectNear(camera->getPosition(), KVector3(1.0f, 2.0f, 3.0f));
+    expectNear(camera->getPosition(), inFront);
     expectNear(camera->getEulerRotation(), KVector3(90.0f, 0.0f, 0.0f));
     EXPECT_EQ(scene(editor)->getLightByIndex(0)->getRadius(), 1000.0f);
-    expectNear(scene(editor)->getObjectByIndex(0)->getPosition(), KVector3(0.0f, 0.0f, 0.0f));
+    expectNear(scene(editor)->getObjectByIndex(0)->getPosition(), inFront);
+    // Elsewhere in the view, at the pivot distance on the view axis.
+    KOCamera* view = editor->getCamera();
+    view->setPosition(KVector3(500.0f, 0.0f, 50.0f));
+    view->setEulerRotation(KVector3(90.0f, 0.0f, 90.0f));
+    view->updateMatrix();
+    editor->addLight();
+    expectNear(editor->getSelection()[0]->getPosition(), KVector3(500.0f - 261.0808f, 0.0f, 50.0f));
+    scene(editor)->deleteObject(editor->getSelection()[0]);
+    editor->clearSelection();
+    editor->resetView();
     // Adding a light and a camera take snapshots; the entity's is the menu's.
-    EXPECT_EQ(editor->getUndoCount(), 2);
+    EXPECT_EQ(editor->getUndoCount(), 3);
 }
 
 TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
@@ -120,7 +138,10 @@ TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
     ASSERT_EQ(editor->getSelection().size(), 2u);
     EXPECT_STREQ(editor->getSelection()[0]->getName(), "Light1");
     EXPECT_STREQ(editor->getSelection()[1]->getName(), "Entity1");
-    expectNear(editor->getSelection()[1]->getPosition(), KVector3(5.0f, 0.0f, 0.0f));
+    // One grid step along X from the original.
+    expectNear(editor->getSelection()[1]->getPosition(), KVector3(6.0f, 0.0f, 0.0f));
+    expectNear(editor->getSelection()[0]->getPosition(),
+               light->getPosition() + KVector3(1.0f, 0.0f, 0.0f));
 
     // A parent selected before its child and grand-child: all go, children first.
     KObject3d* child = editor->getSelection()[1];
@@ -134,6 +155,46 @@ TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
 
     editor->deleteSelection();
     EXPECT_EQ(scene(editor)->getObjectsNumber(), 2u);
+}
+
+TEST(EditorObjects, DuplicatesTakeTheNextFreeNumberOfTheirNameAndAGridStepInTheWorld)
+{
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    ASSERT_TRUE(editor->addEntity("gui/meshs/box.mesh"));
+    KObject3d* crate = editor->getSelection()[0];
+    crate->setName("Crate");
+    editor->getSnapSettings().gridStep = 2.5f;
+    std::vector<KObject3d*> made;
+    for (const char* expected : {"Crate1", "Crate2"})
+    {
+        editor->setSelection({crate});
+        editor->duplicateSelection();
+        ASSERT_EQ(editor->getSelection().size(), 1u);
+        EXPECT_STREQ(editor->getSelection()[0]->getName(), expected);
+        made.push_back(editor->getSelection()[0]);
+    }
+    // A copy of a numbered copy: the same base, the next free number.
+    editor->setSelection({made[0]});
+    editor->duplicateSelection();
+    EXPECT_STREQ(editor->getSelection()[0]->getName(), "Crate3");
+    expectNear(editor->getSelection()[0]->getTransformedPosition(),
+               made[0]->getTransformedPosition() + KVector3(2.5f, 0.0f, 0.0f));
+
+    // A child of a turned parent still moves along the world's X.
+    KObject3d* parent = scene(editor)->addNewLight();
+    parent->setEulerRotation(KVector3(0.0f, 0.0f, 90.0f));
+    parent->updateMatrix();
+    editor->linkObjects(parent, crate);
+    scene(editor)->updateObjectsMatrices();
+    KVector3 before = crate->getTransformedPosition();
+    editor->setSelection({crate});
+    editor->duplicateSelection();
+    KObject3d* copy = editor->getSelection()[0];
+    EXPECT_EQ(copy->getParent(), parent);
+    scene(editor)->updateObjectsMatrices();
+    expectNear(copy->getTransformedPosition(), before + KVector3(2.5f, 0.0f, 0.0f));
+    editor->getSnapSettings().gridStep = 1.0f;
 }
 
 TEST(EditorObjects, LinkAndUnlinkKeepTheWorldTransform)

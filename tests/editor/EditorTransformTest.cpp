@@ -4,6 +4,14 @@
 
 #include "KVector2.h"
 
+#include "KLevelFile.h"
+#include "TestSupport.h"
+
+#include "KOLight.h"
+
+#include <regex>
+#include <string>
+
 #include <cmath>
 
 namespace
@@ -45,6 +53,16 @@ protected:
     {
         mouseTo(point.x, point.y);
         ed->transformSelection();
+    }
+
+    // A view turned 30 degrees from the home pose, so no two arrows overlap on screen.
+    void obliqueView()
+    {
+        KOCamera* camera = ed->getCamera();
+        camera->setPosition(KVector3(100.0f, -173.2f, 200.0f));
+        camera->setEulerRotation(KVector3(40.0f, 0.0f, 30.0f));
+        camera->updateMatrix();
+        camera->updateCurrentMatrices();
     }
 
     static bool finite(const KVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -230,6 +248,290 @@ TEST_F(TransformTest, ToolCodesSetTheModeAndOthersAreIgnored)
     EXPECT_EQ(ed->getTransformMode(), TRANSFORM_SCALE);
     ed->setTransformModeByCode('t');
     EXPECT_EQ(ed->getTransformMode(), TRANSFORM_TRANSLATE);
+}
+
+
+// The first attribute of that name in the saved level, e.g. position="1.250000 0.000000 0.000000".
+std::string savedLine(KLevel* level, const char* element)
+{
+    ktest::ScratchDir dir;
+    std::string path = dir.file("snap.level");
+    EXPECT_TRUE(xmlLevelSave(level, path.c_str()));
+    std::string text = ktest::readFile(path);
+    std::smatch match;
+    std::regex pattern(std::string(element) + "=\"[^\"]*\"");
+    if (!std::regex_search(text, match, pattern))
+        return "";
+    return match.str();
+}
+
+TEST_F(TransformTest, SnappingGivesExactStepsInTheSavedLevelAndCtrlInvertsIt)
+{
+    obliqueView();
+    KOEntity* entity = addEntity(makeSquare(20.0f), KVector3(0.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        bool snap;
+        bool inverted;
+        bool snapped;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "snap " << c.snap << " inverted " << c.inverted);
+        entity->setPosition(KVector3(0.0f, 0.0f, 0.0f));
+        entity->setScale(KVector3(1.0f, 1.0f, 1.0f));
+        entity->setEulerRotation(KVector3(0.0f, 0.0f, 0.0f));
+        entity->updateMatrix();
+        Editor::SnapSettings& snap = ed->getSnapSettings();
+        snap = Editor::SnapSettings();
+        snap.translate = snap.rotate = snap.scale = c.snap;
+        snap.gridStep = 0.25f;
+        ed->setSnapInverted(c.inverted);
+
+        ed->setTransformMode(TRANSFORM_TRANSLATE);
+        select({entity});
+        KVector2 grab = gizmoPoint(KVector3(0.7f, 0.0f, 0.0f));
+        press(grab);
+        ASSERT_EQ(ed->getPickedAxis(), 1);
+        dragTo(grab + axisOnScreen(KVector3(1.0f, 0.0f, 0.0f)) * 37.0f);
+        ed->endTransformDrag();
+        float x = entity->getPosition().x;
+        EXPECT_GT(x, 1.0f);
+        EXPECT_EQ(x == std::round(x * 4.0f) / 4.0f, c.snapped) << x;
+
+        ed->setTransformMode(TRANSFORM_SCALE);
+        select({entity});
+        KVector2 scaleGrab = gizmoPoint(KVector3(0.0f, 0.7f, 0.0f));
+        press(scaleGrab);
+        ASSERT_EQ(ed->getPickedAxis(), 2);
+        dragTo(scaleGrab + axisOnScreen(KVector3(0.0f, 1.0f, 0.0f)) * 37.0f);
+        ed->endTransformDrag();
+        if (c.snapped)
+            EXPECT_FLOAT_EQ(entity->getScale().y, 1.4f);
+        else
+            EXPECT_NEAR(entity->getScale().y, 1.37f, 1e-3f);
+
+        std::string position = savedLine(ed->getLevel(), "position");
+        std::string scale = savedLine(ed->getLevel(), "scale");
+        if (c.snapped)
+        {
+            char expected[32];
+            std::snprintf(expected, sizeof(expected), "%.6f", x);
+            EXPECT_NE(position.find(expected), std::string::npos) << position;
+            EXPECT_NE(scale.find("1.400000"), std::string::npos) << scale;
+        }
+    }
+    ed->setSnapInverted(false);
+    ed->getSnapSettings() = Editor::SnapSettings();
+}
+
+TEST_F(TransformTest, ARotateGrabSnapsToTheAngleStepAndTheLevelHoldsIt)
+{
+    obliqueView();
+    KOEntity* entity = addEntity(makeSquare(20.0f), KVector3(0.0f, 0.0f, 0.0f));
+    ed->getSnapSettings().rotate = true;
+    ed->setTransformMode(TRANSFORM_ROTATE);
+    select({entity});
+    // The Z circle's side towards the camera.
+    KVector2 grab = gizmoPoint(KVector3(0.5f, -0.866f, 0.0f));
+    press(grab);
+    ASSERT_EQ(ed->getPickedAxis(), 3);
+    for (int step = 1; step <= 4; ++step)
+        dragTo(grab + KVector2(7.0f * step, 0.0f));
+    ed->endTransformDrag();
+    float z = entity->getEulerRotation().z;
+    EXPECT_GT(std::fabs(z), 10.0f);
+    EXPECT_NEAR(z, std::round(z / 15.0f) * 15.0f, 1e-4f);
+    std::string rotation = savedLine(ed->getLevel(), "rotation");
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%.6f", std::round(z / 15.0f) * 15.0f);
+    EXPECT_NE(rotation.find(expected), std::string::npos) << rotation;
+    ed->getSnapSettings() = Editor::SnapSettings();
+}
+
+TEST_F(TransformTest, LocalModeTurnsTheTranslateAndRotateAxesWithTheObject)
+{
+    obliqueView();
+    KOEntity* entity = addEntity(makeSquare(20.0f), KVector3(0.0f, 0.0f, 0.0f));
+    entity->setEulerRotation(KVector3(0.0f, 0.0f, 90.0f));
+    entity->updateMatrix();
+    select({entity});
+    struct Case
+    {
+        TransformMode mode;
+        Editor::TransformSpace space;
+        KVector3 xAxis;
+    } cases[] = {
+        {TRANSFORM_TRANSLATE, Editor::SPACE_GLOBAL, KVector3(1.0f, 0.0f, 0.0f)},
+        {TRANSFORM_TRANSLATE, Editor::SPACE_LOCAL, KVector3(0.0f, 1.0f, 0.0f)},
+        {TRANSFORM_ROTATE, Editor::SPACE_GLOBAL, KVector3(1.0f, 0.0f, 0.0f)},
+        {TRANSFORM_ROTATE, Editor::SPACE_LOCAL, KVector3(0.0f, 1.0f, 0.0f)},
+        {TRANSFORM_SCALE, Editor::SPACE_GLOBAL, KVector3(0.0f, 1.0f, 0.0f)}, // scale stays local
+    };
+    for (const Case& c : cases)
+    {
+        ed->setTransformMode(c.mode);
+        ed->setTransformSpace(c.space);
+        EXPECT_NEAR((ed->getGizmoAxis(0) - c.xAxis).getLength(), 0.0f, 1e-5f) << c.mode << " " << c.space;
+    }
+
+    // A local X drag moves the object along its own X, the world's Y.
+    ed->setTransformMode(TRANSFORM_TRANSLATE);
+    ed->setTransformSpace(Editor::SPACE_LOCAL);
+    KVector3 localX = ed->getGizmoAxis(0);
+    KVector2 grab = gizmoPoint(localX * 0.7f);
+    press(grab);
+    ASSERT_EQ(ed->getPickedAxis(), 1);
+    dragTo(grab + axisOnScreen(localX) * 30.0f);
+    ed->endTransformDrag();
+    EXPECT_GT(entity->getPosition().y, 1.0f);
+    EXPECT_NEAR(entity->getPosition().x, 0.0f, 1e-3f);
+    ed->setTransformSpace(Editor::SPACE_GLOBAL);
+}
+
+TEST_F(TransformTest, APlaneHandleMovesAlongItsTwoAxesOnly)
+{
+    obliqueView();
+    KOEntity* entity = addEntity(makeSquare(20.0f), KVector3(0.0f, 0.0f, 0.0f));
+    select({entity});
+    struct Case
+    {
+        KVector3 handle;
+        int picked;
+        int fixedAxis;
+    } cases[] = {
+        {KVector3(0.375f, 0.375f, 0.0f), 5, 2},
+        {KVector3(0.375f, 0.0f, 0.375f), 6, 1},
+        {KVector3(0.0f, 0.375f, 0.375f), 7, 0},
+    };
+    for (const Case& c : cases)
+    {
+        entity->setPosition(KVector3(0.0f, 0.0f, 0.0f));
+        entity->updateMatrix();
+        select({entity});
+        KVector2 grab = gizmoPoint(c.handle);
+        press(grab);
+        ASSERT_EQ(ed->getPickedAxis(), c.picked);
+        dragTo(grab + KVector2(25.0f, 18.0f));
+        ed->endTransformDrag();
+        KVector3 p = entity->getPosition();
+        const float* v = &p.x;
+        EXPECT_NEAR(v[c.fixedAxis], 0.0f, 1e-3f) << c.picked;
+        EXPECT_GT(p.getLength(), 1.0f) << c.picked;
+    }
+}
+
+TEST_F(TransformTest, EscapeCancelsADragWithoutAnUndoStepAndTypedNumbersSetTheExactOffset)
+{
+    obliqueView();
+    KOEntity* entity = addEntity(makeSquare(20.0f), KVector3(3.0f, 1.0f, 0.0f));
+    entity->setEulerRotation(KVector3(0.0f, 0.0f, 20.0f));
+    entity->updateMatrix();
+    select({entity});
+    ed->resetUndo();
+    int undoIndex = ed->getUndoIndex();
+    std::string title = ed->getTitle();
+    KVector3 startPosition = entity->getPosition();
+    KVector3 startRotation = entity->getEulerRotation();
+
+    for (TransformMode mode : {TRANSFORM_TRANSLATE, TRANSFORM_ROTATE, TRANSFORM_SCALE})
+    {
+        ed->setTransformMode(mode);
+        select({entity});
+        // The X arrow, or the near side of the Z circle.
+        KVector3 handle = mode == TRANSFORM_ROTATE ? KVector3(0.5f, -0.866f, 0.0f) : ed->getGizmoAxis(0) * 0.7f;
+        KVector2 grab = gizmoPoint(handle);
+        press(grab);
+        ASSERT_NE(ed->getPickedAxis(), 0) << mode;
+        ASSERT_TRUE(ed->isTransformDragging());
+        dragTo(grab + KVector2(30.0f, 20.0f));
+        ed->cancelTransformDrag();
+        EXPECT_FALSE(ed->isTransformDragging());
+        EXPECT_NEAR((entity->getPosition() - startPosition).getLength(), 0.0f, 1e-5f) << mode;
+        EXPECT_NEAR((entity->getEulerRotation() - startRotation).getLength(), 0.0f, 1e-3f) << mode;
+        EXPECT_EQ(entity->getScale(), KVector3(1.0f, 1.0f, 1.0f)) << mode;
+        EXPECT_EQ(ed->getUndoCount(), 0) << "no undo step for a cancelled drag";
+        EXPECT_EQ(ed->getUndoIndex(), undoIndex);
+        EXPECT_EQ(ed->getTitle(), title);
+        // Later steps of the same mouse drag do nothing.
+        dragTo(grab + KVector2(60.0f, 20.0f));
+        EXPECT_NEAR((entity->getPosition() - startPosition).getLength(), 0.0f, 1e-5f) << mode;
+    }
+
+    // Typed: "-2.5" along the X arrow, whatever the mouse does; Enter keeps it as one undo step.
+    ed->setTransformMode(TRANSFORM_TRANSLATE);
+    select({entity});
+    KVector2 grab = gizmoPoint(KVector3(0.7f, 0.0f, 0.0f));
+    press(grab);
+    ASSERT_EQ(ed->getPickedAxis(), 1);
+    dragTo(grab + KVector2(40.0f, 0.0f));
+    for (char c : std::string("2.5-"))
+        EXPECT_TRUE(ed->typeDragCharacter(c));
+    EXPECT_FALSE(ed->typeDragCharacter('x'));
+    EXPECT_EQ(ed->getTypedOffset(), "-2.5");
+    EXPECT_FLOAT_EQ(entity->getPosition().x, startPosition.x - 2.5f);
+    EXPECT_FLOAT_EQ(entity->getPosition().y, startPosition.y);
+    dragTo(grab + KVector2(90.0f, 10.0f));
+    EXPECT_FLOAT_EQ(entity->getPosition().x, startPosition.x - 2.5f);
+    EXPECT_TRUE(ed->typeDragCharacter('\b'));
+    EXPECT_FLOAT_EQ(entity->getPosition().x, startPosition.x - 2.0f);
+    ed->applyTypedOffset();
+    EXPECT_FALSE(ed->isTransformDragging());
+    dragTo(grab + KVector2(120.0f, 10.0f));
+    EXPECT_FLOAT_EQ(entity->getPosition().x, startPosition.x - 2.0f);
+    EXPECT_EQ(ed->getUndoCount(), 1);
+    ed->undo();
+    scene = ed->getLevel()->getCurrentScene(); // undo reloads the level
+    KOEntity* restored = scene->getEntityByIndex(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NEAR((restored->getPosition() - startPosition).getLength(), 0.0f, 1e-4f);
+}
+
+TEST_F(TransformTest, BoxSelectTakesTheCentresInsideReplacingAddingOrRemoving)
+{
+    KOEntity* a = addEntity(makeSquare(10.0f), KVector3(-40.0f, 0.0f, 0.0f));
+    KOEntity* b = addEntity(makeSquare(10.0f), KVector3(0.0f, 0.0f, 0.0f));
+    KOEntity* c = addEntity(makeSquare(10.0f), KVector3(40.0f, 0.0f, 0.0f));
+    // Behind the camera: its centre projects inside the rectangle's area but is not in view.
+    KOLight* behind = scene->addNewLight();
+    behind->setPosition(KVector3(0.0f, -400.0f, 400.0f));
+    behind->updateMatrix();
+    // An entity whose box centre is off its origin counts by the box centre.
+    KOEntity* offset = addEntity(makeMesh({KVector3(95.0f, 0.0f, 0.0f), KVector3(105.0f, 0.0f, 0.0f),
+                                           KVector3(100.0f, 10.0f, 0.0f)}),
+                                 KVector3(-100.0f, 0.0f, 0.0f));
+    auto around = [&](const std::vector<KVector3>& points, KVector2* lo, KVector2* hi) {
+        *lo = KVector2(1e9f, 1e9f);
+        *hi = KVector2(-1e9f, -1e9f);
+        for (const KVector3& p : points)
+        {
+            KVector2 s = screen(p);
+            lo->x = std::fmin(lo->x, s.x - 5.0f);
+            lo->y = std::fmin(lo->y, s.y - 5.0f);
+            hi->x = std::fmax(hi->x, s.x + 5.0f);
+            hi->y = std::fmax(hi->y, s.y + 5.0f);
+        }
+    };
+    KVector2 lo, hi;
+    around({a->getTransformedPosition(), b->getTransformedPosition()}, &lo, &hi);
+    ed->clearSelection();
+    ed->selectInRectangle(scene, hi, lo, Editor::BOX_REPLACE); // corners in any order
+    EXPECT_EQ(ed->getSelection(), (std::vector<KObject3d*>{a, b}));
+
+    around({c->getTransformedPosition(), KVector3(0.0f, 3.0f, 0.0f)}, &lo, &hi);
+    ed->selectInRectangle(scene, lo, hi, Editor::BOX_ADD);
+    EXPECT_EQ(ed->getSelection(), (std::vector<KObject3d*>{a, b, c, offset}));
+
+    around({a->getTransformedPosition()}, &lo, &hi);
+    ed->selectInRectangle(scene, lo, hi, Editor::BOX_REMOVE);
+    EXPECT_EQ(ed->getSelection(), (std::vector<KObject3d*>{b, c, offset}));
+
+    // The whole view: every object in front of the camera, not the one behind it.
+    ed->selectInRectangle(scene, KVector2(0.0f, 0.0f), KVector2((float)WIDTH, (float)HEIGHT), Editor::BOX_REPLACE);
+    EXPECT_EQ(ed->getSelection(), (std::vector<KObject3d*>{a, b, c, offset}));
+    // An empty rectangle replaces the selection by nothing.
+    ed->selectInRectangle(scene, KVector2(1.0f, 1.0f), KVector2(2.0f, 2.0f), Editor::BOX_REPLACE);
+    EXPECT_TRUE(ed->getSelection().empty());
 }
 
 }

@@ -14,10 +14,12 @@
 
 #include "KLevel.h"
 #include "KOCamera.h"
+#include "KOLight.h"
 #include "KObject3d.h"
 #include "KScene.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tree.H>
 
 #include <cctype>
@@ -321,6 +323,74 @@ TEST_F(GLBoxTest, LosingTheFocusReleasesHeldKeys)
     EXPECT_EQ(keys.handle(FL_FOCUS), 1);
     EXPECT_TRUE(EditorWindowState::getInstance()->viewportHasFocus);
     Fl::focus(nullptr);
+}
+
+
+TEST_F(GLBoxTest, ADragFromEmptySpaceBoxSelectsAClickDeselectsAndKeysPickToolsAndCancel)
+{
+    editor->resetView();
+    camera->updateCurrentMatrices();
+    KScene* scene = editor->getLevel()->getCurrentScene();
+    KObject3d* a = scene->addNewLight();
+    KObject3d* b = scene->addNewLight();
+    a->setPosition(KVector3(-30.0f, 0.0f, 0.0f));
+    b->setPosition(KVector3(30.0f, 0.0f, 0.0f));
+    a->updateMatrix();
+    b->updateMatrix();
+    int height = EditorWindowState::getInstance()->viewportHeight;
+    auto at = [&](KObject3d* object) {
+        KVector3 window = camera->getProjectedPoint(object->getTransformedPosition());
+        return std::pair<int, int>((int)window.x, height - (int)window.y);
+    };
+    // From empty space above-left of a to below-right of b.
+    auto pa = at(a), pb = at(b);
+    editor->clearSelection();
+    mouse(box, FL_PUSH, pa.first - 40, pa.second - 40, FL_BUTTON1, FL_LEFT_MOUSE);
+    mouse(box, FL_DRAG, pb.first + 40, pb.second + 40, FL_BUTTON1);
+    mouse(box, FL_RELEASE, pb.first + 40, pb.second + 40, 0, FL_LEFT_MOUSE);
+    EXPECT_EQ(editor->getSelection(), (std::vector<KObject3d*>{a, b}));
+
+    // Ctrl + drag around a removes it; a click on empty space deselects.
+    mouse(box, FL_PUSH, pa.first - 20, pa.second - 20, FL_BUTTON1 | FL_CTRL, FL_LEFT_MOUSE);
+    mouse(box, FL_DRAG, pa.first + 20, pa.second + 20, FL_BUTTON1 | FL_CTRL);
+    mouse(box, FL_RELEASE, pa.first + 20, pa.second + 20, FL_CTRL, FL_LEFT_MOUSE);
+    EXPECT_EQ(editor->getSelection(), (std::vector<KObject3d*>{b}));
+    mouse(box, FL_PUSH, 5, 5, FL_BUTTON1, FL_LEFT_MOUSE);
+    mouse(box, FL_RELEASE, 6, 5, 0, FL_LEFT_MOUSE);
+    EXPECT_TRUE(editor->getSelection().empty());
+
+    // G / R / T pick the tools and their buttons.
+    Fl::focus(box);
+    const struct
+    {
+        const char* key;
+        TransformMode mode;
+    } keys[] = {{"r", TRANSFORM_ROTATE}, {"t", TRANSFORM_SCALE}, {"g", TRANSFORM_TRANSLATE}};
+    for (const auto& k : keys)
+    {
+        EXPECT_EQ(key(box, FL_KEYDOWN, k.key), 1);
+        EXPECT_EQ(editor->getTransformMode(), k.mode) << k.key;
+    }
+    EXPECT_EQ(EditorWindow::getInstance()->translateButton->value(), 1);
+
+    // Escape while dragging the free handle of a: it goes back, and Escape is used up.
+    editor->setSelection({a});
+    editor->setSelectionCenter(a->getTransformedPosition());
+    KVector3 start = a->getPosition();
+    int undo = editor->getUndoCount();
+    mouse(box, FL_PUSH, pa.first, pa.second, FL_BUTTON1, FL_LEFT_MOUSE);
+    ASSERT_TRUE(editor->isTransformDragging());
+    mouse(box, FL_DRAG, pa.first + 30, pa.second, FL_BUTTON1);
+    EXPECT_NE(a->getPosition(), start);
+    Fl::e_keysym = FL_Escape;
+    EXPECT_EQ(box->handle(FL_KEYDOWN), 1);
+    EXPECT_EQ(a->getPosition(), start);
+    EXPECT_EQ(editor->getUndoCount(), undo);
+    mouse(box, FL_RELEASE, pa.first + 30, pa.second, 0, FL_LEFT_MOUSE);
+    Fl::focus(nullptr);
+    editor->clearSelection();
+    scene->deleteObject(a);
+    scene->deleteObject(b);
 }
 
 }
