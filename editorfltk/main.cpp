@@ -28,6 +28,12 @@
 #define KORVANE_HAVE_COMMAND_LINE_PUBLISH 1
 #endif
 
+// The project's self-check (korvane-editor --check game.kproj), without any window.
+#if __has_include("KProjectCheck.h")
+#include "KProjectCheck.h"
+#define KORVANE_HAVE_PROJECT_CHECK 1
+#endif
+
 #include "KTools.h"
 #include "KVersion.h"
 
@@ -99,8 +105,12 @@ int main(int argc, char** argv)
         return 2;
 #endif
     case EditorArguments::Action::CHECK:
+#ifdef KORVANE_HAVE_PROJECT_CHECK
+        return KProjectCheck::commandLine(arguments.project.c_str());
+#else
         fprintf(stderr, "korvane-editor: this editor was built without the project check\n");
         return 2;
+#endif
     case EditorArguments::Action::OPEN_EDITOR:
         break;
     }

@@ -8,6 +8,7 @@
 #include "KPublishEventPlugins.h"
 #include "KPublishRun.h"
 
+#include "KProjectCheck.h"
 #include "KPublishPaths.h"
 
 #include "KLog.h"
@@ -99,6 +100,19 @@ bool KPublisher::record(const KPublishStepReport& report, const KPublishProgress
 bool KPublisher::publish(const char* projectFile, const KPublishProgressListener& listener)
 {
     m_lastResult = KPublishResult();
+
+    // A game that would miss files is not published: the project checks itself first. (A project
+    // file that cannot be read is the steps' own refusal.)
+    KProjectCheck projectCheck;
+    if (!projectCheck.run(projectFile ? projectFile : "") && projectCheck.isProjectRead())
+    {
+        KPublishStepReport report;
+        report.step = CHECK_STEP;
+        report.succeeded = false;
+        report.error = "the project refers to files that are missing or outside it:\n" + projectCheck.getText();
+        return record(report, listener);
+    }
+
     std::vector<KPublishEvent*> events = getEvents();
 
     // The run (and with it an unfinished scratch folder) ends with this call; the steps let go of it.

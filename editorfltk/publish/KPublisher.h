@@ -35,6 +35,9 @@ class KPublisher
 public:
     static constexpr int BUCKETS_NUMBER = 10;
     static constexpr const char* SUCCESS_MESSAGE = "Successfully published project!";
+    // The name of the project check (KProjectCheck) every publish starts with; a project it finds
+    // problems in is refused with them before anything changes on disk.
+    static constexpr const char* CHECK_STEP = "CheckProject";
     // The names the publisher's own closing steps have in reports and progress.
     static constexpr const char* WRITE_PACKAGE_STEP = "WritePackage";
     static constexpr const char* INSTALL_STEP = "Install";

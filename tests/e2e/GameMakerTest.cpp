@@ -323,3 +323,51 @@ TEST_F(GameMakerTest, MakesSavesUndoesPublishesAndPlaysAGame)
     EXPECT_EQ(meshPixels, 40 * 40) << "middle " << (int)middle[0] << " " << (int)middle[1] << " "
                                    << (int)middle[2];
 }
+
+// A model with embedded textures and one with texture files, both from outside the project, and a
+// text in the system font: everything is brought into the project, so the check passes, the game
+// publishes and its copy plays from another folder with the project gone. A texture removed from
+// the project stops the next publish with its line, as `korvane-editor --check` lists it.
+TEST_F(GameMakerTest, AssetsFromAnywherePublishAndAMissingOneStopsThePublish)
+{
+    KTEST_REQUIRE_TESTDATA();
+    if (!isFileExist(FONT))
+        GTEST_SKIP() << "font " << FONT << " not installed (fonts-dejavu-core)";
+    ktest::ScratchDir dir;
+    ktest::ScratchDir elsewhere;
+    const std::string project = dir.file("game");
+    ASSERT_TRUE(createDirectory(project.c_str()));
+    ui()->chosenPaths = {project + "/anywhere", ktest::testdata("meshes/gltf2/BoxTextured.glb"),
+                         ktest::testdata("meshes/collada/BoxTextured.dae"), FONT, project + "/levels/main.level"};
+    new_project_callback(nullptr, nullptr);
+    // Nothing below may reach the sample project the session opened.
+    ASSERT_EQ(editor->getProjectFile(), project + "/anywhere.kproj");
+    import_mesh_callback(nullptr, nullptr);
+    import_mesh_callback(nullptr, nullptr);
+    add_text_callback(nullptr, nullptr);
+    save_level_callback(nullptr, nullptr);
+    ASSERT_TRUE(ui()->alerts.empty()) << ui()->alerts[0];
+    ASSERT_EQ(scene()->getObjectsNumber(), 3u);
+
+    set_publisher(publishWithEditorPublisher);
+    publish_callback(nullptr, nullptr);
+    ASSERT_TRUE(ui()->alerts.empty()) << ui()->alerts[0];
+    std::filesystem::copy(project + "/published", elsewhere.file("game"), std::filesystem::copy_options::recursive);
+
+    ASSERT_EQ(unlink((project + "/maps/BoxTextured_0.png").c_str()), 0);
+    publish_callback(nullptr, nullptr);
+    set_publisher(nullptr);
+    const std::string line = "levels/main.level: BoxTextured.glb.root: meshs/BoxTextured.glb/root.mesh: texture "
+                             "../../maps/BoxTextured_0.png is missing";
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_NE(ui()->alerts[0].find(line + "\n"), std::string::npos) << ui()->alerts[0];
+    ChildRun check = runChild(KORVANE_EDITOR_PATH, {"--check", project + "/anywhere.kproj"}, std::string(), 120, {});
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_EQ(check.output, line + "\n");
+
+    std::filesystem::remove_all(project);
+    ChildRun run = runChild(elsewhere.file("game/anywhere"), {"--frames", "10"}, elsewhere.file("game"), 600);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.contains("Could not load")) << run.output;
+    EXPECT_FALSE(run.contains("doesn't exist")) << run.output;
+}

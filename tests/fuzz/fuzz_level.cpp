@@ -1,8 +1,10 @@
-// Level reader on arbitrary bytes, then the writer on whatever it built.
+// Level reader on arbitrary bytes, then the writer on whatever it built; the reference reader of
+// the project check on the same bytes.
 #include "FuzzTempFile.h"
 
 #include "KBehavior.h"
 #include "KEngine.h"
+#include "KFileReferences.h"
 #include "KLevel.h"
 #include "KLevelFile.h"
 #include "KString.h"
@@ -61,5 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzTempFile output("out.level", nullptr, 0);
         xmlLevelSave(&level, output.path());
     }
+    std::vector<KFileReference> references;
+    std::string error;
+    KFileReferences::readLevel(input.path(), "/project/", &references, &error);
     return 0;
 }

@@ -14,15 +14,6 @@ using publishtest::PublishFixture;
 
 namespace
 {
-std::string editorProgram()
-{
-#ifdef KORVANE_EDITOR_PATH
-    if (access(KORVANE_EDITOR_PATH, X_OK) == 0)
-        return KORVANE_EDITOR_PATH;
-#endif
-    return std::string();
-}
-
 // Runs the program with the arguments in the test's own environment; status -1 when it could not
 // run or did not end within two minutes (it is killed then).
 ktest::ChildRun run(const std::string& program, const std::vector<std::string>& arguments)
@@ -33,7 +24,7 @@ ktest::ChildRun run(const std::string& program, const std::vector<std::string>& 
 
 TEST_F(PublishFixture, CommandLinePublishPrintsEachStepAndExitsNonZeroOnFailure)
 {
-    const std::string program = editorProgram();
+    const std::string program = publishtest::editorProgram();
     if (program.empty())
     {
         // No editor program in this build: the function it calls does the same.

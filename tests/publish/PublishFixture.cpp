@@ -30,6 +30,7 @@
 #include "ProjectInfo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace publishtest
 {
@@ -147,6 +148,15 @@ std::map<std::string, std::string> readPackage(const std::string& path)
         entities[package->getEntity(i)->name] = std::string(data.begin(), data.end());
     }
     return entities;
+}
+
+std::string editorProgram()
+{
+#ifdef KORVANE_EDITOR_PATH
+    if (access(KORVANE_EDITOR_PATH, X_OK) == 0)
+        return KORVANE_EDITOR_PATH;
+#endif
+    return std::string();
 }
 
 std::string fakePlayer()

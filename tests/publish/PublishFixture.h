@@ -26,6 +26,9 @@ namespace publishtest
 // Entity name -> decoded bytes of every entity of a package file; empty when it cannot be read.
 std::map<std::string, std::string> readPackage(const std::string& path);
 
+// The korvane-editor program of this build; empty when it was not built.
+std::string editorProgram();
+
 // The fake player: leading bytes, the three fields, and trailing bytes that hold a '[' with fewer
 // than 64 bytes after it.
 std::string fakePlayer();
