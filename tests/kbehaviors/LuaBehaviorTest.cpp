@@ -8,6 +8,11 @@
 #include <map>
 
 #include "KBLua.h"
+#include "KScriptLimits.h"
+
+#include <lua.hpp>
+#include <memory>
+#include <vector>
 #include "KOCamera.h"
 #include "KString.h"
 
@@ -176,4 +181,82 @@ TEST(LuaBehavior, AnErrorInOnSceneUpdateStopsTheBehaviour)
     missing->update();
     missing->update();
     EXPECT_EQ(world.take(K_LOG_ERROR), "Script: Unable to read file " + world.dir.file("missing.lua") + "\n");
+}
+
+TEST(LuaBehavior, BehavioursShareOneStateYetKeepTheirOwnGlobals)
+{
+    BehaviorWorld world;
+    KOCamera* owner = world.scene->addNewCamera();
+    owner->setName("Owner");
+    ktest::writeFile(world.dir.file("part.lua"), "fromDofile = (fromDofile or 0) + 1\n");
+    ktest::writeFile(world.dir.file("counter.lua"),
+                     "public = {step = 1}\n"
+                     "count = 0\n"
+                     "function onSceneUpdate(object)\n"
+                     "  count = count + public.step\n"
+                     "  _G.viaG = count\n"
+                     "  loadstring('viaLoadstring = count')()\n"
+                     "  dofile('part.lua')\n"
+                     "  -- The library tables are the ones all scripts share.\n"
+                     "  string.log = (string.log or '') .. string.format('%d %d %d %d %s\\n', count, viaG,\n"
+                     "      viaLoadstring, fromDofile, tostring(rawget(_G, 'print') == nil))\n"
+                     "end\n");
+    KBLua* a = new KBLua(owner);
+    KBLua* b = new KBLua(owner);
+    owner->addBehavior(a);
+    owner->addBehavior(b);
+    for (KBLua* lua : {a, b})
+    {
+        lua->setScriptFile("counter.lua");
+        ASSERT_EQ(lua->getVariablesNumber(), 2u);
+    }
+    *(float*)findVariable(b, "step").getPointer() = 10.0f;
+    EXPECT_EQ(a->getScript()->getLuaState(), b->getScript()->getLuaState());
+
+    world.game.begin();
+    for (int frame = 0; frame < 2; frame++)
+    {
+        a->update();
+        b->update();
+    }
+    // Each counts on its own: its globals, its public values, what loadstring and dofile set.
+    lua_State* L = a->getScript()->getLuaState();
+    lua_getglobal(L, "string");
+    lua_getfield(L, -1, "log");
+    EXPECT_STREQ(lua_tostring(L, -1), "1 1 1 1 true\n10 10 10 1 true\n2 2 2 2 true\n20 20 20 2 true\n");
+    lua_pop(L, 2);
+    EXPECT_EQ(world.take(K_LOG_ERROR), "");
+}
+
+TEST(LuaBehavior, ABehaviourCostsFarLessThanAStateOfItsOwn)
+{
+    BehaviorWorld world;
+    KOCamera* owner = world.scene->addNewCamera();
+    ktest::writeFile(world.dir.file("small.lua"),
+                     "public = {speed = 0.25}\n"
+                     "function onSceneUpdate(object) translate(object, {public.speed, 0, 0}) end\n");
+    world.game.begin();
+    auto make = [&]() {
+        KBLua* lua = new KBLua(owner);
+        lua->setScriptFile("small.lua");
+        lua->getVariablesNumber();
+        lua->update();
+        return lua;
+    };
+    // The first one sets the shared state up.
+    std::unique_ptr<KBLua> first(make());
+    ASSERT_TRUE(first->getScript()->isRunning());
+    lua_gc(first->getScript()->getLuaState(), LUA_GCCOLLECT, 0);
+    size_t before = KScriptLimits::getMemoryUsed();
+    std::vector<std::unique_ptr<KBLua>> many;
+    for (int i = 0; i < 1000; i++)
+        many.emplace_back(make());
+    lua_gc(first->getScript()->getLuaState(), LUA_GCCOLLECT, 0);
+    size_t each = (KScriptLimits::getMemoryUsed() - before) / many.size();
+    // A state of its own with every library and the script API is about 57 KB.
+    EXPECT_LT(each, 2000u);
+    // Gone behaviours give their memory back (but for the registry's slots, kept for reuse).
+    many.clear();
+    lua_gc(first->getScript()->getLuaState(), LUA_GCCOLLECT, 0);
+    EXPECT_LT(KScriptLimits::getMemoryUsed(), before + 16u * 1000u);
 }
