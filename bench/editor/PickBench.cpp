@@ -1,7 +1,9 @@
 // Picking in a scene of 1,000,000 triangles (ten stacked grids of 100,352 triangles, all crossed
-// by the ray) through Editor::pickObject, against the limit: a bare loop running the same ray
-// test (getNearestRaytracedPosition) over the same index and vertex arrays. The ratio is
-// pick time / limit time, the best of each measured in the same run.
+// by the ray) through Editor::pickObject, against the limit: a plain float Moller-Trumbore loop
+// over the same index and vertex arrays (every triangle tested, the ray carried into each grid's
+// space). The ratio is pick time / limit time, the best of each measured in the same run; the
+// goal, 0.05, is picking at least 20 times faster than looking at every triangle. The first pick,
+// which builds each grid's triangle hierarchy, is reported apart (first_pick_ms).
 #include <epoxy/gl.h>
 
 #include <FL/Fl.H>
@@ -112,28 +114,54 @@ struct Bench
         return mesh;
     }
 
-    // The limit: the same ray test over the same arrays, the ray carried into each grid's space.
+    // One-sided float Moller-Trumbore: the parameter t in [0, 1] of the hit of origin + t * d.
+    static bool mollerTrumbore(const KVector3& origin, const KVector3& d, const KVector3& a, const KVector3& b,
+                               const KVector3& c, float* t)
+    {
+        KVector3 e1 = b - a, e2 = c - a;
+        KVector3 p = d.crossProduct(e2);
+        float det = e1.dotProduct(p);
+        if (det <= 1e-12f)
+            return false;
+        float inverse = 1.0f / det;
+        KVector3 s = origin - a;
+        float u = s.dotProduct(p) * inverse;
+        if (u < 0.0f || u > 1.0f)
+            return false;
+        KVector3 q = s.crossProduct(e1);
+        float v = d.dotProduct(q) * inverse;
+        if (v < 0.0f || u + v > 1.0f)
+            return false;
+        *t = e2.dotProduct(q) * inverse;
+        return *t >= 0.0f && *t <= 1.0f;
+    }
+
+    // The limit: every triangle of every grid, nearest hit kept.
     bool bareLoop(float* nearest) const
     {
         bool hit = false;
         float best = 1e30f;
+        const KVector3 d = end - start;
         for (unsigned int e = 0; e < scene->getEntitiesNumber(); ++e)
         {
             KOEntity* entity = scene->getEntityByIndex(e);
             KSubMesh* sub = entity->getMesh()->getSubMesh(0);
-            KVector3 offset = entity->getTransformedPosition();
-            KVector3 point;
-            if (getNearestRaytracedPosition(start - offset, end - offset, (const unsigned short*)sub->getIndices(),
-                                            sub->getIndicesSize(), sub->getVertices(), sub->getVerticesSize(),
-                                            &point))
+            const KVector3 origin = start - entity->getTransformedPosition();
+            const unsigned short* indices = (const unsigned short*)sub->getIndices();
+            const KVector3* vertices = sub->getVertices();
+            for (unsigned int i = 0; i + 2 < sub->getIndicesSize(); i += 3)
             {
-                float distance = (point + offset - start).getLength();
-                if (distance < best)
-                    best = distance;
-                hit = true;
+                float t;
+                if (mollerTrumbore(origin, d, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
+                                   &t) &&
+                    t < best)
+                {
+                    best = t;
+                    hit = true;
+                }
             }
         }
-        *nearest = best;
+        *nearest = best * d.getLength();
         return hit;
     }
 };
@@ -157,8 +185,13 @@ void BM_PickOneMillionTriangles(benchmark::State& state)
         if (seconds < limit)
             limit = seconds;
     }
+    // Google Benchmark may call this function more than once: the first pick of the run is kept.
+    static double firstPick = -1.0;
+    auto firstBegin = std::chrono::steady_clock::now();
+    KObject3d* picked = bench->editor->pickObject(bench->scene, bench->start, bench->end, nullptr);
+    if (firstPick < 0.0)
+        firstPick = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstBegin).count();
     double best = 1e30;
-    KObject3d* picked = nullptr;
     for (auto _ : state)
     {
         auto begin = std::chrono::steady_clock::now();
@@ -174,7 +207,8 @@ void BM_PickOneMillionTriangles(benchmark::State& state)
     state.counters["triangles"] = (double)GRIDS * CELLS * CELLS * 2;
     state.counters["limit_ms"] = limit * 1000.0;
     state.counters["ratio"] = best / limit;
-    state.counters["goal"] = 1.5;
+    state.counters["goal"] = 0.05;
+    state.counters["first_pick_ms"] = firstPick * 1000.0;
 }
 BENCHMARK(BM_PickOneMillionTriangles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }

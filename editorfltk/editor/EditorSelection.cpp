@@ -179,6 +179,18 @@ bool Editor::rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& s
 {
     if (!mesh)
         return false;
+
+    // A flattened matrix (a scale of 0) has no inverse: nothing can be hit on such a shape.
+    if (matrix.getDeterminant() == 0.0f)
+        return false;
+    KMatrix4x4 inverse = matrix.getInverse();
+    KVector3 localStart = inverse * start;
+    KVector3 localEnd = inverse * end;
+    // The entity's box first: a missed one costs no skinning and no triangle.
+    const KBox3d* meshBox = mesh->getBoundingBox();
+    if (!isEdgeToBoxCollision(localStart, localEnd, meshBox->min, meshBox->max))
+        return false;
+
     KArmature* armature = entity ? mesh->getArmature() : nullptr;
     if (armature)
     {
@@ -190,16 +202,6 @@ bool Editor::rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& s
             armature->updateBonesSkinMatrix();
         }
     }
-
-    // A flattened matrix (a scale of 0) has no inverse: nothing can be hit on such a shape.
-    if (matrix.getDeterminant() == 0.0f)
-        return false;
-    KMatrix4x4 inverse = matrix.getInverse();
-    KVector3 localStart = inverse * start;
-    KVector3 localEnd = inverse * end;
-    const KBox3d* meshBox = mesh->getBoundingBox();
-    if (!isEdgeToBoxCollision(localStart, localEnd, meshBox->min, meshBox->max))
-        return false;
 
     // Only hits within the segment count.
     float best = (localEnd - localStart).getSquaredLength();
@@ -213,7 +215,10 @@ bool Editor::rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& s
         if (!vertices || verticesNumber == 0)
             continue;
         const KBox3d* subBox = sub->getBoundingBox();
-        if (armature && sub->getSkinData())
+        if (!isEdgeToBoxCollision(localStart, localEnd, subBox->min, subBox->max))
+            continue;
+        bool skinned = armature && sub->getSkinData();
+        if (skinned)
         {
             if (m_skinScratch.size() < verticesNumber)
                 m_skinScratch.resize(verticesNumber);
@@ -221,8 +226,9 @@ bool Editor::rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& s
                             nullptr, verticesNumber);
             vertices = m_skinScratch.data();
         }
-        if (!isEdgeToBoxCollision(localStart, localEnd, subBox->min, subBox->max))
-            continue;
+        // The submesh's hierarchy (refit to the skinned pose) finds the same nearest hit as the
+        // plain loops below while looking at a few triangles only.
+        KTriangleBvh* bvh = sub->getTriangleBvh(skinned ? vertices : nullptr);
 
         const void* indices = sub->getIndices();
         unsigned int limit = indices ? sub->getIndicesSize() : verticesNumber;
@@ -247,7 +253,14 @@ bool Editor::rayMeshHit(KMesh* mesh, const KMatrix4x4& matrix, const KVector3& s
                     continue;
                 KVector3 point;
                 bool found;
-                if (!indices)
+                double t;
+                if (bvh && begin % 3 == 0)
+                {
+                    found = bvh->nearestHit(localStart, localEnd, vertices, begin, size, invert, &t);
+                    if (found)
+                        point = getEdgePoint(localStart, localEnd, t);
+                }
+                else if (!indices)
                     found = getNearestRaytracedPosition(localStart, localEnd, vertices + begin, size, &point, invert);
                 else if (sub->getIndicesType() == K_UINT)
                     found = getNearestRaytracedPosition(localStart, localEnd, (const unsigned int*)indices + begin,

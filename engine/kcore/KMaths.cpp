@@ -180,6 +180,21 @@ bool isEdgeTriangleIntersection(const KVector3& origin, const KVector3& dest, co
     return true;
 }
 
+bool getEdgeTriangleParameter(const KVector3& origin, const KVector3& dest, const KVector3& a, const KVector3& b,
+                              const KVector3& c, bool invertNormal, double* t)
+{
+    double at;
+    if (!segmentTriangle(origin, dest, a, b, c, invertNormal, at))
+        return false;
+    *t = at;
+    return true;
+}
+
+KVector3 getEdgePoint(const KVector3& origin, const KVector3& dest, double t)
+{
+    return pointAt(origin, dest, t);
+}
+
 bool getNearestRaytracedPosition(const KVector3& origin, const KVector3& dest, const KVector3* vertices,
                                  unsigned int verticesNumber, KVector3* intersection, bool invertNormal)
 {

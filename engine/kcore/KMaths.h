@@ -49,6 +49,13 @@ bool isEdgeTriangleIntersection(const KVector3& origin, const KVector3& dest, co
                                 const KVector3& b, const KVector3& c, KVector3* point,
                                 bool invertNormal = false);
 
+// The hit of isEdgeTriangleIntersection as the segment parameter t in [0, 1] (0 at origin, 1 at
+// dest), written to *t only on a hit; getEdgePoint gives the point of a parameter exactly as
+// the functions here compute it.
+bool getEdgeTriangleParameter(const KVector3& origin, const KVector3& dest, const KVector3& a, const KVector3& b,
+                              const KVector3& c, bool invertNormal, double* t);
+KVector3 getEdgePoint(const KVector3& origin, const KVector3& dest, double t);
+
 // The hit nearest to origin of the segment origin → dest on a triangle list, with the facing
 // rule of isEdgeTriangleIntersection. Triangles are consecutive vertex triples, or index
 // triples into vertices; a triangle with an index not below verticesNumber is skipped, as is an

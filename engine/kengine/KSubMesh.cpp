@@ -55,12 +55,14 @@ void KSubMesh::clear()
 KVector3* KSubMesh::allocVertices(unsigned int count)
 {
     clearBuffers();
+    m_triangleBvh.reset();
     return allocArray(m_vertices, m_verticesSize, count);
 }
 
 void KSubMesh::clearVertices()
 {
     clearBuffers();
+    m_triangleBvh.reset();
     allocArray(m_vertices, m_verticesSize, 0);
 }
 
@@ -132,9 +134,36 @@ void* KSubMesh::allocIndices(unsigned int count, K_TYPES type)
 void KSubMesh::clearIndices()
 {
     clearBuffers();
+    m_triangleBvh.reset();
     m_indices.reset();
     m_indicesSize = 0;
     m_indicesType = K_USHORT;
+}
+
+KTriangleBvh* KSubMesh::getTriangleBvh(const KVector3* pose)
+{
+    if (!m_vertices)
+        return nullptr;
+    if (!m_triangleBvh)
+    {
+        m_triangleBvh = std::make_unique<KTriangleBvh>();
+        m_triangleBvh->build(m_indices.get(), m_indicesType == K_UINT, m_indices ? m_indicesSize : m_verticesSize,
+                             m_vertices.get(), m_verticesSize);
+        m_bvhFittedToOwn = true;
+        if (!pose && !m_dynamic)
+            return m_triangleBvh.get();
+    }
+    if (pose)
+    {
+        m_triangleBvh->refit(pose);
+        m_bvhFittedToOwn = false;
+    }
+    else if (!m_bvhFittedToOwn || m_dynamic)
+    {
+        m_triangleBvh->refit(m_vertices.get());
+        m_bvhFittedToOwn = true;
+    }
+    return m_triangleBvh.get();
 }
 
 bool KSubMesh::isMapChannelExist(unsigned int channel) const

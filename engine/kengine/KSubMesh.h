@@ -19,6 +19,7 @@
 #include "KVector2.h"
 #include "KVector3.h"
 #include "KRenderingContext.h"
+#include "KTriangleBvh.h"
 
 #include <map>
 #include <memory>
@@ -118,6 +119,13 @@ public:
     // Deletes both buffers through the engine's rendering context (forgotten without one).
     void clearBuffers();
 
+    // The hierarchy of the submesh's triangles for segment queries (picking), built on first use
+    // from the vertices and indices and dropped when either array is replaced or cleared.
+    // pose: the vertices it is queried with when they differ from the submesh's own (a skinned
+    // pose of the same count): the boxes are refit to them. A dynamic submesh is refit to its
+    // own vertices at every call. Null when the submesh has no vertices.
+    KTriangleBvh* getTriangleBvh(const KVector3* pose = nullptr);
+
     // Box in mesh space; writable (renderers refresh it from the skinned pose).
     KBox3d* getBoundingBox() { return &m_boundingBox; }
     const KBox3d* getBoundingBox() const { return &m_boundingBox; }
@@ -143,6 +151,9 @@ private:
     std::vector<KDisplay*> m_displays;
 
     KSkinData* m_skinData = nullptr;
+
+    std::unique_ptr<KTriangleBvh> m_triangleBvh;
+    bool m_bvhFittedToOwn = true;
     bool m_dynamic = false;
 
     unsigned int m_vertexBufferId = 0;

@@ -4,7 +4,13 @@
 // action and select all.
 #include "EditorSceneFixture.h"
 
+#include "KArmature.h"
+#include "KMesh.h"
+#include "KOBone.h"
 #include "KOLight.h"
+#include "KSkinData.h"
+#include "KSkinPoint.h"
+#include "KSubMesh.h"
 #include "KOSound.h"
 #include "KOText.h"
 #include "TestSupport.h"
@@ -64,6 +70,50 @@ TEST_F(PickingTest, InactiveAndInvisibleEntitiesArePickedAndMeshlessOnesNever)
     KOEntity* meshless = scene->addNewEntity(nullptr);
     meshless->updateMatrix();
     EXPECT_EQ(ed->pickObject(scene, start, end, nullptr), nullptr);
+}
+
+TEST_F(PickingTest, SkinnedEntitiesArePickedInTheirPoseAtEveryPick)
+{
+    // A square skinned to one bone; its boxes span every pose used here.
+    KMeshRef* ref = makeSquare(20.0f);
+    KMesh* mesh = ref->getMesh();
+    KSubMesh* sub = mesh->getSubMesh(0);
+    KArmature* armature = mesh->createArmature();
+    armature->allocBones(1);
+    KOBone* bone = armature->addNewBone();
+    bone->updateMatrix();
+    armature->constructBonesInversePoseMatrix();
+    KSkinData* skin = sub->createSkinData();
+    KSkinPoint* points = skin->allocPoints(sub->getVerticesSize());
+    for (unsigned int i = 0; i < sub->getVerticesSize(); i++)
+    {
+        points[i].setVertexId(i);
+        points[i].allocateBonesLinks(1);
+        points[i].getWeights()[0] = 1.0f;
+    }
+    *sub->getBoundingBox() = KBox3d(KVector3(-100.0f, -100.0f, -1.0f), KVector3(100.0f, 100.0f, 1.0f));
+    *mesh->getBoundingBox() = *sub->getBoundingBox();
+    KOEntity* entity = addEntity(ref, KVector3(0.0f, 0.0f, 0.0f));
+
+    // The pose moves between picks: each pick sees the bone where it is now.
+    struct Case
+    {
+        float boneX, pickX;
+        bool hit;
+    };
+    const Case cases[] = {{0.0f, 2.0f, true}, {30.0f, 2.0f, false}, {30.0f, 32.0f, true}, {0.0f, 32.0f, false},
+                          {0.0f, 2.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "bone at " << c.boneX << ", pick at " << c.pickX);
+        bone->setPosition(KVector3(c.boneX, 0.0f, 0.0f));
+        bone->updateMatrix();
+        KVector3 start, end, hitPoint;
+        rayThrough(KVector3(c.pickX, 3.0f, 0.0f), &start, &end);
+        EXPECT_EQ(ed->pickObject(scene, start, end, &hitPoint), c.hit ? entity : nullptr);
+        if (c.hit)
+            EXPECT_NEAR(hitPoint.x, c.pickX, 0.01f);
+    }
 }
 
 TEST_F(PickingTest, LightSpheresGrowWithDistanceAndSoundsAreLarger)
