@@ -4,10 +4,10 @@
 // 40 x 40 x 0.2 floor. The limit is the same frame with the light's shadow off, measured in the
 // same run; the ratio is shadow-on frame time / shadow-off frame time (640 x 480).
 #include "BenchGLWindow.h"
+#include "BenchSceneFrame.h"
 
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
 #include "BoxSubMesh.h"
 
 #include "KEngine.h"
@@ -23,7 +23,6 @@
 #include "KScene.h"
 #include "KSubMesh.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -96,26 +95,11 @@ struct Bench
 
     double frame()
     {
-        return kbench::seconds([this] {
-            context->setViewport(0, 0, WIDTH, HEIGHT);
-            context->enableDepthTest();
-            context->setDepthMask(true);
-            context->clear(K_COLOR_BUFFER | K_DEPTH_BUFFER);
-            camera->enable();
-            renderer->drawScene(scene.get(), camera);
-            glFinish();
-        });
+        return kbench::drawFrame(context.get(), renderer, scene.get(), camera, WIDTH, HEIGHT);
     }
-
-    // The best of FRAMES frames after one first frame (buffers, shadow maps and queries are
-    // created on the first draw).
     double bestFrame()
     {
-        frame();
-        double best = 1e30;
-        for (int i = 0; i < FRAMES; ++i)
-            best = std::min(best, frame());
-        return best;
+        return kbench::bestFrame(FRAMES, [this] { return frame(); });
     }
 };
 
@@ -127,17 +111,7 @@ void BM_ShadowedSpotOverFloor(benchmark::State& state)
         state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
-    bench->frame();
-    double best = 1e30;
-    for (auto _ : state)
-    {
-        double seconds = bench->frame();
-        state.SetIterationTime(seconds);
-        best = std::min(best, seconds);
-    }
-    state.counters["ratio"] = best / bench->shadowOffSeconds;
-    state.counters["goal"] = 3.0;
-    state.counters["limit_ms"] = bench->shadowOffSeconds * 1000.0;
+    kbench::runFramesAgainstLimit(state, [bench] { return bench->frame(); }, bench->shadowOffSeconds, 3.0);
 }
 
 BENCHMARK(BM_ShadowedSpotOverFloor)->UseManualTime()->Iterations(FRAMES)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@ public:
     ~KGLContext() override;
 
     const char* getVersionText() const override;
+    unsigned int getMaxTextureSize() const override { return m_maxTextureSize; }
 
     void setOrtho(float left, float right, float bottom, float top, float zNear, float zFar) override;
     void setPerspective(float fov, float aspect, float zNear, float zFar) override;
@@ -216,6 +217,8 @@ private:
     };
 
     const char* m_versionText = nullptr;
+    // GL 1.1 guarantees 64; every GL the renderers run on gives far more.
+    unsigned int m_maxTextureSize = 64;
     unsigned int m_currentFramebuffer = 0;
     float m_fogStart = 0.0f;
     float m_fogEnd = 0.0f;

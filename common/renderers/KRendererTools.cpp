@@ -17,7 +17,9 @@
 #include "KScene.h"
 #include "KSubMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 void setUpFog(KRenderingContext* context, KOCamera* camera)
@@ -130,6 +132,21 @@ void drawTextGlyphs(KRenderingContext* context, KOText* text, KVector2* position
     float widthFactor = (float)font->getTextureWidth() / fontSize;
     float heightFactor = (float)font->getTextureHeight() / fontSize;
 
+    // Glyphs outside the area the camera saw are skipped; when the pen only moves right, the
+    // rest of a line past the area's right edge is skipped at once.
+    KVector2 areaMin, areaMax;
+    bool culled = text->getVisibleArea(&areaMin, &areaMax);
+    if (culled && (areaMin.x > areaMax.x || areaMin.y > areaMax.y))
+        return;
+    bool rightward = culled && size >= 0.0f;
+    float leftmostOffset = 0.0f;
+    for (unsigned int code = 0; rightward && code < 256; ++code)
+        if (const KCharacter* character = font->getCharacter(code))
+        {
+            rightward = character->getAdvance() >= 0.0f && std::isfinite(character->getOffset().x);
+            leftmostOffset = std::min(leftmostOffset, character->getOffset().x * size);
+        }
+
     for (const char* c = string; *c; ++c)
     {
         unsigned char code = (unsigned char)*c;
@@ -143,6 +160,15 @@ void drawTextGlyphs(KRenderingContext* context, KOText* text, KVector2* position
                 y += size;
                 x = 0.0f;
             }
+            continue;
+        }
+        if (rightward && x + lineOffset + leftmostOffset > areaMax.x)
+        {
+            // Nothing more of this line can be seen: on to its line feed, or the end.
+            const char* feed = strchr(c, '\n');
+            if (!feed)
+                break;
+            c = feed - 1;
             continue;
         }
         if (code == '\t')
@@ -160,6 +186,13 @@ void drawTextGlyphs(KRenderingContext* context, KOText* text, KVector2* position
         float py = offset.y * size;
         float w = scale.x * widthFactor * size;
         float h = scale.y * heightFactor * size;
+        float advance = character->getAdvance() * size;
+        if (culled && (std::max(x + px, x + px + w) < areaMin.x || std::min(x + px, x + px + w) > areaMax.x ||
+                       std::max(y + py, y + py + h) < areaMin.y || std::min(y + py, y + py + h) > areaMax.y))
+        {
+            x += advance;
+            continue;
+        }
         positions[0] = KVector2(x + px, y + py + h);
         positions[1] = KVector2(x + px + w, y + py + h);
         positions[2] = KVector2(x + px, y + py);
@@ -169,6 +202,6 @@ void drawTextGlyphs(KRenderingContext* context, KOText* text, KVector2* position
         texCoords[2] = KVector2(pos.x, pos.y);
         texCoords[3] = KVector2(pos.x + scale.x, pos.y);
         context->drawArrays(K_PRIMITIVE_TRIANGLE_STRIP, 0, 4);
-        x += character->getAdvance() * size;
+        x += advance;
     }
 }

@@ -114,6 +114,12 @@ unsigned int KStandardRenderer::getShadowMapTexture(KOLight* light) const
     return found == m_shadowMaps.end() ? 0 : found->second.textureId;
 }
 
+unsigned int KStandardRenderer::getShadowMapSize(KOLight* light) const
+{
+    auto found = m_shadowMaps.find(light);
+    return found == m_shadowMaps.end() ? 0 : found->second.size;
+}
+
 void KStandardRenderer::updateEntityBox(KOEntity* entity, KMesh* mesh)
 {
     mesh->updateBoundingBox();

@@ -55,6 +55,15 @@ public:
     unsigned int getShadowMapsNumber() const { return (unsigned int)m_shadowMaps.size(); }
     // Depth texture of the light's shadow map; 0 when it has none.
     unsigned int getShadowMapTexture(KOLight* light) const;
+    // Width and height of the light's shadow map; 0 when it has none.
+    unsigned int getShadowMapSize(KOLight* light) const;
+
+    // A light's shadow map is its shadowQuality texels square, at most the GL's largest texture
+    // size, halved until all kept maps fit in this many bytes (4 per texel); a light whose map
+    // would be smaller than MIN_SHADOW_MAP_SIZE casts no shadow.
+    static constexpr unsigned long long SHADOW_MAPS_BUDGET_BYTES = 256ull << 20;
+    static constexpr unsigned long long SHADOW_MAP_TEXEL_BYTES = 4;
+    static constexpr unsigned int MIN_SHADOW_MAP_SIZE = 16;
 
 private:
     static constexpr unsigned int MAX_PROGRAMS = 16;
@@ -87,6 +96,8 @@ private:
 
     // Shadow pass (KStandardRendererShadows.cpp).
     void updateShadowMaps(KRenderingContext* context);
+    // The map size for a light of the given quality (> 0) under the limits above; 0: no map.
+    unsigned int shadowMapSize(KRenderingContext* context, KOLight* light, unsigned int quality) const;
     // True when the light's map was drawn.
     bool drawShadowMap(KRenderingContext* context, KScene* scene, KOLight* light);
 

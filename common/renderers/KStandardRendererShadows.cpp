@@ -31,12 +31,31 @@ void KStandardRenderer::updateShadowMaps(KRenderingContext* context)
     }
 }
 
+unsigned int KStandardRenderer::shadowMapSize(KRenderingContext* context, KOLight* light, unsigned int quality) const
+{
+    // A hostile quality must not reach the driver: GL refuses sizes past its limit, and a size
+    // within it can still ask for gigabytes (Mesa aborted on 10^9).
+    unsigned long long size = std::min(quality, context->getMaxTextureSize());
+    unsigned long long others = 0;
+    for (const auto& kept : m_shadowMaps)
+        if (kept.first != light)
+            others += (unsigned long long)kept.second.size * kept.second.size * SHADOW_MAP_TEXEL_BYTES;
+    if (others >= SHADOW_MAPS_BUDGET_BYTES)
+        return 0;
+    unsigned long long room = SHADOW_MAPS_BUDGET_BYTES - others;
+    while (size > 0 && size * size * SHADOW_MAP_TEXEL_BYTES > room)
+        size /= 2;
+    return size < MIN_SHADOW_MAP_SIZE ? 0 : (unsigned int)size;
+}
+
 bool KStandardRenderer::drawShadowMap(KRenderingContext* context, KScene* scene, KOLight* light)
 {
     int quality = light->getShadowQuality();
     if (quality <= 0)
         return false;
-    unsigned int size = (unsigned int)quality;
+    unsigned int size = shadowMapSize(context, light, (unsigned int)quality);
+    if (size == 0)
+        return false;
 
     ShadowMap& shadowMap = m_shadowMaps[light];
     shadowMap.useCounter = 1;

@@ -191,6 +191,8 @@ public:
 
     // The graphics API's version text read at construction; null when it gave none.
     virtual const char* getVersionText() const = 0;
+    // The largest texture width or height the graphics API accepts, read at construction.
+    virtual unsigned int getMaxTextureSize() const = 0;
 
     // View
     virtual void setOrtho(float left, float right, float bottom, float top, float zNear, float zFar) = 0;

@@ -38,7 +38,10 @@ void KFontRef::update()
     KFont loaded;
     m_loaded = KEngine::getInstance()->getFontLoader()->loadData(getFilename(), &loaded);
     if (m_loaded)
+    {
         m_font->swap(loaded);
+        m_changes++;
+    }
     // The font not kept: the old one after a success, the partly read one after a failure.
     deleteTexture(&loaded);
 }
@@ -47,6 +50,7 @@ void KFontRef::clear()
 {
     m_font->clearCharacters();
     m_loaded = false;
+    m_changes++;
     deleteTexture(m_font);
 }
 

@@ -28,6 +28,9 @@ public:
     // True when the font holds a loaded file: made with a filled font, or the last update
     // succeeded (a failed update after a good one keeps the old font and reports false).
     bool isLoaded() const { return m_loaded; }
+    // Counts the changes of the font's content through update() and clear(), so texts can tell
+    // that their layout is out of date without laying themselves out again every frame.
+    unsigned int getChangesNumber() const { return m_changes; }
 
 private:
     KFontRef(KFont* font, const char* filename);
@@ -35,4 +38,5 @@ private:
 
     KFont* m_font;
     bool m_loaded = false;
+    unsigned int m_changes = 0;
 };

@@ -7,13 +7,15 @@
 #include "KCharacter.h"
 #include "KFont.h"
 #include "KFontRef.h"
+#include "KFrustum.h"
 #include "KOCamera.h"
 
 KOText::KOText(KFontRef* fontRef) : m_fontRef(fontRef) {}
 
 void KOText::updateVisibility(KOCamera* camera)
 {
-    prepare();
+    if (m_fontRef != m_preparedFontRef || (m_fontRef && m_fontRef->getChangesNumber() != m_preparedFontChanges))
+        prepare();
     if (!camera)
         return;
     KVector3 corners[8];
@@ -21,6 +23,66 @@ void KOText::updateVisibility(KOCamera* camera)
     for (KVector3& corner : corners)
         corner = m_matrix * corner;
     m_isVisible = camera->getFrustum()->isVolumePointsVisible(corners, 8);
+    if (m_isVisible)
+        updateVisibleArea(camera);
+}
+
+void KOText::updateVisibleArea(KOCamera* camera)
+{
+    // The cross-section of a convex volume by a plane has the points where the volume's edges
+    // cross the plane as its corners: their bounding rectangle is the area to draw.
+    KFrustum* frustum = camera->getFrustum();
+    KMatrix4x4 inverse = m_matrix.getInverse();
+    KVector3 local[8];
+    for (unsigned int i = 0; i < 8; i++)
+        local[i] = inverse * *frustum->getCorner(i);
+    m_hasVisibleArea = true;
+    m_visibleMin = KVector2(1.0f, 1.0f);
+    m_visibleMax = KVector2(-1.0f, -1.0f);
+    bool any = false;
+    auto add = [&](const KVector3& point) {
+        if (!any)
+        {
+            m_visibleMin = m_visibleMax = KVector2(point.x, point.y);
+            any = true;
+            return;
+        }
+        m_visibleMin.x = std::min(m_visibleMin.x, point.x);
+        m_visibleMin.y = std::min(m_visibleMin.y, point.y);
+        m_visibleMax.x = std::max(m_visibleMax.x, point.x);
+        m_visibleMax.y = std::max(m_visibleMax.y, point.y);
+    };
+    for (unsigned int a = 0; a < 8; a++)
+        for (unsigned int bit = 1; bit < 8; bit <<= 1)
+        {
+            unsigned int b = a | bit;
+            if (b == a)
+                continue;
+            const KVector3& p = local[a];
+            const KVector3& q = local[b];
+            if ((p.z > 0.0f && q.z > 0.0f) || (p.z < 0.0f && q.z < 0.0f))
+                continue;
+            if (p.z == q.z)
+            {
+                add(p);
+                add(q);
+            }
+            else
+                add(p + (q - p) * (p.z / (p.z - q.z)));
+        }
+    // A singular matrix or a degenerate frustum gives no usable area: draw everything.
+    if (!std::isfinite(m_visibleMin.x) || !std::isfinite(m_visibleMin.y) || !std::isfinite(m_visibleMax.x) ||
+        !std::isfinite(m_visibleMax.y))
+        m_hasVisibleArea = false;
+}
+
+bool KOText::getVisibleArea(KVector2* min, KVector2* max) const
+{
+    if (!m_hasVisibleArea)
+        return false;
+    *min = m_visibleMin;
+    *max = m_visibleMax;
+    return true;
 }
 
 void KOText::setText(const char* text)
@@ -61,6 +123,8 @@ void KOText::prepare()
 {
     m_linesOffsets.clear();
     m_boundingBox = KBox3d();
+    m_preparedFontRef = m_fontRef;
+    m_preparedFontChanges = m_fontRef ? m_fontRef->getChangesNumber() : 0;
 
     const KFont* font = getFont();
     const char* text = m_text.getSafeString();

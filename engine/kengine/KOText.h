@@ -11,8 +11,13 @@
 // g.scale.x × (texture width / font size) × size and height g.scale.y × (texture height / font
 // size) × size, then advances x by g.advance × size; bytes without a glyph are skipped. A line's
 // width is its pen x after its last byte. Offsets: left 0, right -width, centre -width / 2.
-// The layout is recomputed by prepare(), which every setter and updateVisibility call, so a font
-// reloaded from disk is picked up at the next frame.
+// The layout is recomputed by prepare(), which every setter calls; updateVisibility calls it only
+// when the font reference's content changed since (a font reloaded from disk is picked up at the
+// next frame), so a long text is not laid out again every frame.
+//
+// Visible area: updateVisibility also keeps the rectangle of the text's local plane that the
+// camera's frustum cuts (the bounding rectangle of the cross-section), so the renderers skip the
+// glyphs outside it.
 //
 // Defaults: empty text, size 16, left aligned, colour (1, 1, 1, 1).
 #pragma once
@@ -22,6 +27,7 @@
 #include "KBox3d.h"
 #include "KObject3d.h"
 #include "KString.h"
+#include "KVector2.h"
 #include "KVector4.h"
 
 class KFont;
@@ -42,8 +48,8 @@ public:
     // Copies the object part (see KObject3d), the font reference, text, settings and layout.
     KOText(const KOText& text) = default;
 
-    // Refreshes the layout, then: visible when the box corners, in world space, are not all
-    // outside one frustum plane.
+    // Refreshes the layout when the font changed, then: visible when the box corners, in world
+    // space, are not all outside one frustum plane; and keeps the visible area.
     void updateVisibility(KOCamera* camera) override;
     int getType() override { return K_OBJECT3D_TEXT; }
 
@@ -75,6 +81,10 @@ public:
     unsigned int getLinesNumber() const { return (unsigned int)m_linesOffsets.size(); }
     // 0 when out of range.
     float getLineOffset(unsigned int line) const;
+    // The visible area of the last updateVisibility with a camera, in the local plane: true
+    // with the rectangle when there is one, false when the whole plane is to be drawn (never
+    // seen by a camera); an empty rectangle (min > max) when the camera does not see the plane.
+    bool getVisibleArea(KVector2* min, KVector2* max) const;
     // Local box of the glyph quads; all zero when no glyph is drawn.
     KBox3d* getBoundingBox() { return &m_boundingBox; }
     const KBox3d* getBoundingBox() const { return &m_boundingBox; }
@@ -86,6 +96,13 @@ private:
     int m_align = K_ALIGN_LEFT;
     KVector4 m_color = KVector4(1.0f, 1.0f, 1.0f, 1.0f);
 
+    void updateVisibleArea(KOCamera* camera);
+
     std::vector<float> m_linesOffsets;
     KBox3d m_boundingBox;
+    // The font content the layout was made with.
+    KFontRef* m_preparedFontRef = nullptr;
+    unsigned int m_preparedFontChanges = 0;
+    bool m_hasVisibleArea = false;
+    KVector2 m_visibleMin, m_visibleMax;
 };

@@ -43,6 +43,7 @@ public:
     }
 
     const char* getVersionText() const override { return "recording"; }
+    unsigned int getMaxTextureSize() const override { return 4096; }
     void setOrtho(float left, float right, float bottom, float top, float zNear, float zFar) override
     {
         calls.push_back("setOrtho");

@@ -160,27 +160,6 @@ TEST_F(TextTest, EmptyTextOrMissingFontHasNoLayout)
     failed->destroy();
 }
 
-TEST_F(TextTest, FontChangesAreSeenAtTheNextVisibilityUpdate)
-{
-    KOText text(m_fontRef);
-    text.setSize(10.0f);
-    text.setAlign(K_ALIGN_RIGHT);
-    text.setText("a");
-    expectOffsets(text, {-5.0f});
-
-    // The font is filled again (as a reload does) with a wider a.
-    KFont* font = m_fontRef->getFont();
-    font->setCharacter('a', KCharacter(2.0f, KVector2(0.0f, 0.0f), KVector2(0.0f, 0.0f), KVector2(0.1f, 0.1f)));
-    text.updateVisibility(nullptr);
-    expectOffsets(text, {-20.0f});
-
-    // Copies keep the layout and the font.
-    KOText copy(text);
-    EXPECT_EQ(copy.getFontRef(), m_fontRef);
-    EXPECT_STREQ(copy.getText(), "a");
-    expectOffsets(copy, {-20.0f});
-}
-
 TEST(FontTest, ClearingTheReferenceDeletesTheTexture)
 {
     enginetest::RecordingRenderingContext context;
@@ -242,6 +221,7 @@ TEST(FontTest, ReloadKeepsTheFontWhenTheFileFails)
     KFont* font = ref->getFont();
     EXPECT_FALSE(ref->isLoaded());
     FontLoaderScript::accept = true;
+    FontLoaderScript::nextTexture = 40;
     ref->update();
     EXPECT_TRUE(ref->isLoaded());
     EXPECT_EQ(ref->getFont(), font);
@@ -270,6 +250,41 @@ TEST(FontTest, ReloadKeepsTheFontWhenTheFileFails)
     EXPECT_TRUE(context.wasDeleted(42));
     engine->getFontLoader()->clear();
     engine->setRenderingContext(previous);
+}
+
+// The layout is made when the text or the font changes, not at every frame's visibility update
+// (a 1 MB line once cost 250 ms a frame): a font changed behind the reference's back is not
+// seen, a reload or a clear through the reference is, at the next update.
+TEST_F(TextTest, LayoutIsRedoneWhenTheFontReloadsNotEveryFrame)
+{
+    KEngine* engine = KEngine::getInstance();
+    engine->getFontLoader()->addLoader(FontLoaderScript::load);
+    FontLoaderScript::accept = true;
+    KOText text(m_fontRef);
+    text.setSize(10.0f);
+    text.setAlign(K_ALIGN_RIGHT);
+    text.setText("a");
+    expectOffsets(text, {-5.0f});
+
+    m_fontRef->getFont()->setCharacter('a', KCharacter(2.0f, KVector2(), KVector2(), KVector2(0.1f, 0.1f)));
+    text.updateVisibility(nullptr);
+    expectOffsets(text, {-5.0f});
+    text.setText("aa");
+    expectOffsets(text, {-40.0f}); // a text change lays out again
+
+    m_fontRef->clear();
+    text.updateVisibility(nullptr);
+    EXPECT_EQ(text.getLinesNumber(), 0u) << "cleared font";
+    m_fontRef->update();
+    text.updateVisibility(nullptr);
+    expectOffsets(text, {-10.0f}); // reloaded: the loader's a advances 0.5 of size 10
+
+    // Copies keep the layout and the font.
+    KOText copy(text);
+    EXPECT_EQ(copy.getFontRef(), m_fontRef);
+    EXPECT_STREQ(copy.getText(), "aa");
+    expectOffsets(copy, {-10.0f});
+    engine->getFontLoader()->clear();
 }
 
 TEST(FontTest, CharactersByCode)

@@ -4,6 +4,8 @@
 
 #include "KRenderers.h"
 
+#include <string>
+
 namespace {
 
 struct RendererCase
@@ -171,6 +173,22 @@ TEST_P(RendererDrawTest, TextGlyphAppearsWhereTheTextIs)
     EXPECT_LT(c.g, 30);
     Pixel corner = pixel(2, 2);
     EXPECT_EQ(corner.r, 0);
+}
+
+// Glyphs outside the camera's view are skipped, and so is the rest of a line past the view's
+// right edge; the glyphs in view on both lines of a 2,000-glyph text still show, edge to edge.
+TEST_P(RendererDrawTest, LongTextShowsEveryGlyphInViewOnEachLine)
+{
+    KOText* text = addText(KVector3(-1001, -1, 3), KVector4(1, 0, 0, 1));
+    text->setText((std::string(1000, 'A') + "\n" + std::string(1000, 'A')).c_str());
+    render(m_renderer);
+    for (int x : {0, 1, 31, 32, 62, 63})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_GT(pixel(x, 32).r, 200) << "first line";
+        EXPECT_GT(pixel(x, 50).r, 200) << "second line";
+        EXPECT_EQ(pixel(x, 2).r, 0);
+    }
 }
 
 TEST_P(RendererDrawTest, TextInTheTransparentPassLeavesLaterBlendsIntact)

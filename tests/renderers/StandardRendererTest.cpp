@@ -216,6 +216,41 @@ TEST_F(ShadowTest, CasterRangeClosingUpKeepsTheLightsRange)
     EXPECT_GT(center().r, 80);
 }
 
+// Hostile shadowQuality values: a map within GL's largest texture size, all maps within the
+// budget, and the frame still drawn (10^9 once aborted inside the driver). A light for which
+// no room is left casts no shadow but still lights.
+TEST_F(ShadowTest, ShadowQualityIsClampedToTheTextureLimitAndTheBudget)
+{
+    build(true);
+    m_light->setShadowQuality(1000000000);
+    KOLight* second = addLight(KVector3(0.5f, 0, 8), KVector3(1, 1, 1));
+    second->setSpotAngle(40.0f);
+    second->castShadow(true);
+    second->setShadowQuality(1000000000);
+    render(m_renderer);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    unsigned long long total = 0;
+    for (KOLight* light : {m_light, second})
+    {
+        unsigned long long size = m_renderer->getShadowMapSize(light);
+        EXPECT_LE(size, (unsigned long long)maxTextureSize);
+        total += size * size * KStandardRenderer::SHADOW_MAP_TEXEL_BYTES;
+    }
+    EXPECT_GE(m_renderer->getShadowMapSize(m_light), 1024u) << "the first light keeps a useful map";
+    EXPECT_LE(total, KStandardRenderer::SHADOW_MAPS_BUDGET_BYTES);
+    EXPECT_GT(center().r + center().g, 0) << "the frame is drawn";
+
+    // Ordinary qualities are kept as they are.
+    m_light->setShadowQuality(512);
+    second->setShadowQuality(300);
+    render(m_renderer);
+    EXPECT_EQ(m_renderer->getShadowMapSize(m_light), 512u);
+    EXPECT_EQ(m_renderer->getShadowMapSize(second), 300u);
+}
+
 TEST_F(StandardRendererTest, OccludedSubmeshGetsNoColourPassDraw)
 {
     addBox(KVector3(0, 0, 3), KVector3(3, 3, 1), nullptr);
