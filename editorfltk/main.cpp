@@ -146,6 +146,8 @@ int main(int argc, char** argv)
     if (arguments.project.empty())
         RecentProjectsWindow::offer(RecentProjects::existing());
     Fl::add_timeout(0.2, editorTick);
+    // The work of editors that crashed or were killed is offered back once the editor is up.
+    Fl::add_timeout(0.3, offer_recovery_timeout);
     Fl::run();
     Editor::destroyInstance();
     return 0;

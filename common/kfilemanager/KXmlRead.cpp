@@ -49,6 +49,16 @@ bool xmlParseBuffer(pugi::xml_document* document, const char* text, size_t size,
     return false;
 }
 
+pugi::xml_node xmlReadKorvaneElement(pugi::xml_document* document, const char* path, const char* element)
+{
+    if (!xmlParseFile(document, path, nullptr))
+        return pugi::xml_node();
+    pugi::xml_node root = document->document_element();
+    if (!root || strcmp(root.name(), "Korvane") != 0)
+        return pugi::xml_node();
+    return root.child(element);
+}
+
 bool xmlParseFile(pugi::xml_document* document, const char* path, std::string* error)
 {
     FILE* file = path ? fopen(path, "rb") : nullptr;

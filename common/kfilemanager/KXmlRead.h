@@ -18,6 +18,10 @@ bool xmlParseBuffer(pugi::xml_document* document, const char* text, size_t size,
 // "cannot read file" when it cannot be opened.
 bool xmlParseFile(pugi::xml_document* document, const char* path, std::string* error);
 
+// xmlParseFile, then the first child named element of the root "Korvane"; an empty node when the
+// file does not parse, its root has another name or it has no such child.
+pugi::xml_node xmlReadKorvaneElement(pugi::xml_document* document, const char* path, const char* element);
+
 // Leading blanks and a '+' are skipped like scanf does; trailing text is ignored.
 bool xmlParseDouble(const char* text, double* value);
 bool xmlParseInt(const char* text, int* value);

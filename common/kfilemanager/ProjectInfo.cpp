@@ -39,12 +39,7 @@ bool ProjectInfo::read(const char* path)
     if (!path)
         return false;
     pugi::xml_document document;
-    if (!xmlParseFile(&document, path, nullptr))
-        return false;
-    pugi::xml_node root = document.document_element();
-    if (!root || strcmp(root.name(), "Korvane") != 0)
-        return false;
-    pugi::xml_node project = root.child("Project");
+    pugi::xml_node project = xmlReadKorvaneElement(&document, path, "Project");
     if (!project)
         return false;
     if (pugi::xml_attribute name = project.child("renderer").attribute("name"))

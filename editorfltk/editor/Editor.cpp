@@ -7,6 +7,7 @@
 #include "KInput.h"
 #include "KWinContext.h"
 #include "Plugin.h"
+#include "UndoDirectory.h"
 
 #include "KALContext.h"
 #include "KBulletContext.h"
@@ -101,22 +102,6 @@ bool Editor::checkGuiMeshes(EditorUi* ui)
     return true;
 }
 
-std::string Editor::claimUndoDirectory(const std::string& temporaryDirectory)
-{
-    // mkdir either creates the directory or fails: the first n it creates is ours alone.
-    for (int n = 1; n < 100000; ++n)
-    {
-        std::string path = temporaryDirectory + "/ktemp" + std::to_string(n);
-        if (mkdir(path.c_str(), 0700) == 0)
-            return path;
-        if (errno != EEXIST)
-            break;
-    }
-    KLog::m_string = "Could not create an undo directory in " + temporaryDirectory;
-    KLog::log(K_LOG_ERROR, "Editor::claimUndoDirectory", SOURCE, __LINE__);
-    return std::string();
-}
-
 Editor* Editor::getInstance()
 {
     if (!s_editor)
@@ -152,7 +137,9 @@ void Editor::destroyInstance()
 
 Editor::Editor() : m_textIcon(nullptr)
 {
-    m_undoDirectory = claimUndoDirectory(EditorWindowState::getTemporaryDirectory());
+    m_undoFolder.reset(new UndoDirectory());
+    if (m_undoFolder->claim(EditorWindowState::getTemporaryDirectory()))
+        m_undoDirectory = m_undoFolder->getPath();
 
     m_soundContext = new KALContext();
     m_renderingContext = new KGLContext();
@@ -184,8 +171,8 @@ Editor::Editor() : m_textIcon(nullptr)
 Editor::~Editor()
 {
     clear();
-    if (!m_undoDirectory.empty())
-        removeDirectory(m_undoDirectory.c_str());
+    // A normal end leaves nothing to recover.
+    m_undoFolder->remove();
 
     KEngine* engine = KEngine::getInstance();
     engine->setGame(nullptr);
@@ -392,6 +379,8 @@ void Editor::tick()
             m_ui->setTitle(m_title);
         m_titleChanged = false;
     }
+
+    updateRunState();
 
     KGame* game = engine->getGame();
     if (state->viewportHasFocus && (!game || !game->isRunning()))

@@ -10,11 +10,11 @@
 // The work is split by role: Editor.cpp (construction, start, clear, tick, shutdown),
 // EditorProject.cpp (projects, levels, title, renderer), EditorObjects.cpp (adding, copying,
 // deleting, naming, linking), EditorAssets.cpp (files brought into the project), EditorUndo.cpp
-// (the snapshot ring), EditorSelection.cpp (selection and picking), EditorTransform.cpp (the
-// transform tools), EditorView.cpp (viewport navigation and the editor view drawing),
-// EditorNavigation.cpp (framing, orbit, pan, zoom to the cursor, key speeds, preset views),
-// EditorManipulation.cpp (snapping, gizmo space, drag sessions with cancel and typed offsets,
-// box select, the placement of new objects).
+// (the snapshot ring), EditorRecovery.cpp (the run state and crash recovery), EditorSelection.cpp
+// (selection and picking), EditorTransform.cpp (the transform tools), EditorView.cpp (viewport
+// navigation and the editor view drawing), EditorNavigation.cpp (framing, orbit, pan, zoom to the
+// cursor, key speeds, preset views), EditorManipulation.cpp (snapping, gizmo space, drag sessions
+// with cancel and typed offsets, box select, the placement of new objects).
 //
 // The editor must first be built while the viewport's GL context is current: start() reads the
 // GL version to choose the renderers.
@@ -28,6 +28,7 @@
 #include "KVector2.h"
 #include "KVector3.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class KScene;
 class KScript;
 class KWinContext;
 class Plugin;
+class UndoDirectory;
 
 // Active transform tool.
 enum TransformMode : int
@@ -97,10 +99,6 @@ public:
     // first missing file and the directory it was looked for in, alerts ui (when given) with the
     // same text, and returns false: the program then refuses to start.
     static bool checkGuiMeshes(EditorUi* ui);
-
-    // Takes the first "<temp>/ktemp<n>" (n = 1, 2, ...) that mkdir with mode 0700 creates, so
-    // two editors never share one; empty when none could be made.
-    static std::string claimUndoDirectory(const std::string& temporaryDirectory);
 
     // Wires the engine: package manager, services, loaders, behaviours, renderers, level with
     // "Scene-1", game, renderer and helper entities.
@@ -153,6 +151,21 @@ public:
     bool hasUnsavedChanges() const { return m_unsavedChanges; }
     // Marks the level changed since its last save; the title shows " *" when it has a file.
     void markUnsavedChanges();
+
+    // ---- Crash recovery (EditorRecovery.cpp) ----
+
+    // The run's state in its undo directory (UndoDirectory): project, level file, the snapshot
+    // of the present level and whether it is unsaved. Written when any of them changed; the
+    // changes, the saves and the timer step call it.
+    void updateRunState();
+    // Offers the work of editors that are gone (their undo directories in temporaryDirectory, with
+    // a free lock): a directory without unsaved changes is removed without a word; for one with
+    // them the UI is asked "Recover the unsaved changes of "<level file>" from <date time>?".
+    // Recover opens its project and its snapshot as the current level, the level file kept (and
+    // untouched on disk) and the level marked unsaved, then removes the directory; Discard removes
+    // it; Later keeps it for the next start. Once one is recovered the others are kept too.
+    // True when a level was recovered.
+    bool recoverAbandonedWork(const std::string& temporaryDirectory);
     // Switches to a registered renderer; an unknown or empty name keeps the current one.
     void setRendererByName(const char* name);
     // Replaces the game plugin by the current project's "Game.so" (Game plugins).
@@ -455,6 +468,8 @@ private:
     void setTitleText(const std::string& title);
     // A project is open and its project file exists (assets have somewhere to go).
     bool hasProjectOnDisk() const;
+    // The level matches its file again (saved, loaded or new).
+    void clearUnsavedChanges();
     // Copies the first player of getPlayerDirectories into the directory; alerts when none can be.
     void copyPlayerInto(const std::string& projectDirectory);
     std::string getLevelName() const;
@@ -505,7 +520,8 @@ private:
     KPackageManagerNPK* m_packageManager = nullptr;
     int m_glMajorVersion = 0;
 
-    // Paths and title.
+    // Paths and title; the undo directory and its lock.
+    std::unique_ptr<UndoDirectory> m_undoFolder;
     std::string m_undoDirectory;
     std::string m_projectFile;
     std::string m_levelFile;
@@ -513,7 +529,8 @@ private:
     bool m_titleChanged = false;
     bool m_unsavedChanges = false;
 
-    // Undo ring.
+    // Undo ring; the slot holding the present level for a recovery (-1: none).
+    int m_presentSlot = -1;
     bool m_changedSinceSnapshot = false;
     unsigned int m_undoRingSize = 32;
     int m_undoCount = 0;

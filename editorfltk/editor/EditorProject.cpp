@@ -120,6 +120,13 @@ void Editor::markUnsavedChanges()
     m_unsavedChanges = true;
     if (!m_levelFile.empty())
         updateTitle(" *");
+    updateRunState();
+}
+
+void Editor::clearUnsavedChanges()
+{
+    m_unsavedChanges = false;
+    updateRunState();
 }
 
 bool Editor::newProject(const char* path)
@@ -215,8 +222,8 @@ void Editor::newLevel()
     m_level->clear();
     m_level->addNewScene()->setName("Scene-1");
     m_levelFile.clear();
-    m_unsavedChanges = false;
     updateTitle(nullptr);
+    clearUnsavedChanges();
 }
 
 bool Editor::loadLevel(const char* path)
@@ -231,8 +238,8 @@ bool Editor::loadLevel(const char* path)
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
     resetUndo();
-    m_unsavedChanges = false;
     updateTitle(nullptr);
+    clearUnsavedChanges();
     return true;
 }
 
@@ -264,8 +271,8 @@ bool Editor::saveLevel()
         KLOG(K_LOG_WARNING, "Editor::saveLevel", SOURCE, "Could not write the project file %s: %s",
              m_projectFile.c_str(), std::strerror(errno));
 
-    m_unsavedChanges = false;
     updateTitle(nullptr);
+    clearUnsavedChanges();
     return true;
 }
 

@@ -20,6 +20,7 @@ std::string Editor::getSnapshotPath(int index) const
 
 void Editor::resetUndo()
 {
+    m_presentSlot = -1;
     m_undoIndex = 0;
     m_undoCount = 0;
     m_redoLimit = 0;
@@ -36,6 +37,7 @@ bool Editor::saveSnapshot()
         return false;
     }
 
+    m_presentSlot = m_undoIndex;
     m_undoCount++;
     m_undoIndex++;
     if (m_undoIndex >= (int)m_undoRingSize)
@@ -70,6 +72,7 @@ void Editor::undo()
     stepBack(&m_undoIndex, &m_undoCount, m_undoRingSize);
 
     xmlLevelLoad(getSnapshotPath(m_undoIndex).c_str(), m_level, false);
+    m_presentSlot = m_undoIndex;
     m_selection.clear();
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
@@ -86,6 +89,7 @@ void Editor::redo()
     m_undoCount++;
 
     xmlLevelLoad(getSnapshotPath(m_undoIndex).c_str(), m_level, false);
+    m_presentSlot = m_undoIndex;
     m_selection.clear();
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();

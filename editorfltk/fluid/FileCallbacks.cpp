@@ -6,8 +6,11 @@
 #include "EditorWindow.h"
 
 #include "Editor.h"
+#include "EditorWindowState.h"
 
 #include "KLog.h"
+
+#include <FL/Fl.H>
 
 #include <cstdint>
 #include <cstdlib>
@@ -226,6 +229,34 @@ bool save_level(bool alwaysAsk)
 void save_level_callback(Fl_Widget*, void* data)
 {
     save_level(reinterpret_cast<intptr_t>(data) == 1);
+}
+
+bool recover_abandoned_work(const std::string& temporaryDirectory)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor || !editor->recoverAbandonedWork(temporaryDirectory))
+        return false;
+    EditorWindow* window = EditorWindow::getInstance();
+    if (editor->getProjectFile().empty())
+        window->clearPaths();
+    else
+        window->setProjectPaths(editor->getProjectFile());
+    window->levelFile = editor->getLevelFile();
+    CallbackContext::refresh();
+    CallbackContext::redrawViewport();
+    CallbackContext::redrawTree();
+    return true;
+}
+
+void offer_recovery_timeout(void*)
+{
+    // The editor exists once the viewport has drawn (and opened the command-line project).
+    if (!EditorWindowState::getInstance()->viewportInitialised || !CallbackContext::editor())
+    {
+        Fl::add_timeout(0.2, offer_recovery_timeout);
+        return;
+    }
+    recover_abandoned_work(EditorWindowState::getTemporaryDirectory());
 }
 
 void quit_callback(Fl_Widget*, void*)

@@ -35,6 +35,13 @@ void quit_callback(Fl_Widget* widget, void* data);
 // true, Cancel (and closing the box) false.
 bool ask_to_save_changes();
 
+// Editor::recoverAbandonedWork on temporaryDirectory; a recovered level's project and level
+// file become the window's paths, and the lists and viewport are refreshed. True when recovered.
+bool recover_abandoned_work(const std::string& temporaryDirectory);
+// A timeout the program arms at start: once the editor exists, recover_abandoned_work in the
+// editor's temporary directory (until then it waits, re-armed).
+void offer_recovery_timeout(void* data);
+
 // The save of save_level_callback. True when the level was written; false when the chooser was
 // cancelled or the write failed (the core alerts then). The level path is only replaced by a
 // chosen one when the save to it succeeded.

@@ -4,6 +4,7 @@
 #include "EditorWindowState.h"
 #include "KInput.h"
 #include "KWinContext.h"
+#include "UndoDirectory.h"
 
 #include "KAnimFile.h"
 #include "KBinAnimLoader.h"
@@ -190,17 +191,27 @@ TEST(EditorStart, TwoEditorsGetTwoUndoDirectoriesRemovedAtExit)
     EXPECT_FALSE(isDirectory(temp.file("ktemp2").c_str()));
 }
 
-TEST(EditorStart, ClaimTakesTheFirstFreeNumberWithPrivateMode)
+TEST(EditorStart, ClaimTakesTheFirstFreeNumberWithPrivateModeAndALock)
 {
     ScratchDir temp;
-    std::string first = Editor::claimUndoDirectory(temp.path());
-    std::string second = Editor::claimUndoDirectory(temp.path());
-    EXPECT_EQ(first, temp.file("ktemp1"));
-    EXPECT_EQ(second, temp.file("ktemp2"));
+    UndoDirectory first;
+    UndoDirectory second;
+    ASSERT_TRUE(first.claim(temp.path()));
+    ASSERT_TRUE(second.claim(temp.path()));
+    EXPECT_EQ(first.getPath(), temp.file("ktemp1"));
+    EXPECT_EQ(second.getPath(), temp.file("ktemp2"));
     struct stat info;
-    ASSERT_EQ(stat(first.c_str(), &info), 0);
+    ASSERT_EQ(stat(first.getPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(Editor::claimUndoDirectory(temp.file("missing/dir")), "");
+    EXPECT_EQ(readFile(temp.file("ktemp1/lock")), std::to_string(getpid()) + "\n");
+    // Both are held: no one takes them over.
+    EXPECT_TRUE(UndoDirectory::takeAbandoned(temp.path()).empty());
+    UndoDirectory missing;
+    EXPECT_FALSE(missing.claim(temp.file("missing/dir")));
+    EXPECT_EQ(missing.getPath(), "");
+    std::vector<std::string> names;
+    ASSERT_TRUE(readDirectory(temp.path().c_str(), &names, true));
+    EXPECT_EQ(names, (std::vector<std::string>{"ktemp1", "ktemp2"}));
 }
 
 TEST(EditorStart, UndoDirectoryIsRemovedWhenTheEditorEnds)

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,22 @@ class RecordingUi : public EditorUi
 {
 public:
     void alert(const std::string& text) override { alerts.push_back(text); }
+    // Answers front first; an empty queue answers Later.
+    RecoverChoice askRecover(const std::string& question) override
+    {
+        questions.push_back(question);
+        if (recoverChoices.empty())
+            return RecoverChoice::Later;
+        RecoverChoice choice = recoverChoices.front();
+        recoverChoices.pop_front();
+        return choice;
+    }
     void setTitle(const std::string& title) override { titles.push_back(title); }
     void redrawViewport() override { redraws++; }
     bool makeViewportCurrent() override;
 
+    std::deque<RecoverChoice> recoverChoices;
+    std::vector<std::string> questions;
     std::vector<std::string> alerts;
     std::vector<std::string> titles;
     int redraws = 0;

@@ -8,8 +8,10 @@
 #include "MenuCallbacks.h"
 
 #include "Editor.h"
+#include "UndoDirectory.h"
 
 #include "KLevel.h"
+#include "KLevelFile.h"
 #include "KScene.h"
 #include "KTools.h"
 
@@ -264,4 +266,41 @@ TEST_F(UnsavedChangesTest, FltkBoxSavesOnEnterAndCancelsOnEscape)
         EXPECT_EQ(real.askSaveChanges("Save changes to \"x.level\"?"), c.expected);
         Fl::remove_timeout(s_closeLate);
     }
+}
+
+TEST_F(UnsavedChangesTest, RecoveredWorkBecomesTheWindowsProjectAndLevel)
+{
+    makeChangedLevel();
+    // A run of this project that crashed with the light unsaved: its state and newest snapshot.
+    ktest::ScratchDir temp;
+    {
+        UndoDirectory crashed;
+        ASSERT_TRUE(crashed.claim(temp.path()));
+        ASSERT_TRUE(xmlLevelSave(editor->getLevel(), (crashed.getPath() + "/4.level").c_str(), false));
+        RunState state;
+        state.projectFile = dir.file("game.kproj");
+        state.levelFile = levelFile();
+        state.snapshot = "4.level";
+        state.unsaved = true;
+        ASSERT_TRUE(crashed.writeState(state));
+    }
+    ui()->saveChoices = {SaveChoice::DontSave};
+    new_project_callback(nullptr, nullptr);
+    w()->clearPaths();
+    editor->newLevel();
+
+    ui()->clear();
+    ui()->recoverChoices = {EditorUi::RecoverChoice::Recover};
+    ASSERT_TRUE(recover_abandoned_work(temp.path()));
+    ASSERT_EQ(ui()->questions.size(), 1u);
+    EXPECT_EQ(ui()->questions[0].rfind("Recover the unsaved changes of \"" + levelFile() + "\" from ", 0), 0u);
+    EXPECT_EQ(w()->projectFile, dir.file("game.kproj"));
+    EXPECT_EQ(w()->levelFile, levelFile());
+    EXPECT_EQ(scene()->getObjectsNumber(), 1u);
+    EXPECT_FALSE(savedWithLight());
+    // Unsaved: closing asks first, and Save writes the recovered light.
+    ui()->saveChoices = {SaveChoice::Save};
+    new_level_callback(nullptr, nullptr);
+    EXPECT_EQ(ui()->questions.back(), question());
+    EXPECT_TRUE(savedWithLight());
 }
