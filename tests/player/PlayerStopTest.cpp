@@ -1,6 +1,7 @@
 // A script can never hold the game hostage: SIGTERM and SIGINT end a player whose script loops
-// for ever (in onSceneUpdate or at its top level) within a second, with status 128 + signal; a
-// second signal ends a player that cannot even reach the stop flag at once.
+// for ever (in onSceneUpdate or at its top level) within a second, with status 128 + signal, and
+// closing its window does with status 0; a second signal ends a player that cannot even reach the
+// stop flag at once.
 #include "GameProject.h"
 #include "PlayerProcess.h"
 #include "TestSupport.h"
@@ -18,6 +19,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#ifdef KORVANE_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 extern char** environ;
 
@@ -127,6 +132,46 @@ private:
     int m_output = -1;
 };
 
+#ifdef KORVANE_HAVE_X11
+// Asks the top-level window titled title to close, as a window manager's close button does;
+// false when no such window is shown.
+bool closeWindow(const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display), parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool sent = false;
+    if (XQueryTree(display, root, &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count; i++)
+        {
+            char* name = nullptr;
+            if (!XFetchName(display, children[i], &name) || !name)
+                continue;
+            if (title == name)
+            {
+                XEvent event = {};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+                event.xclient.data.l[1] = CurrentTime;
+                sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
+            }
+            XFree(name);
+        }
+        XFree(children);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+#endif
+
 class PlayerStopTest : public ::testing::Test
 {
 protected:
@@ -152,10 +197,12 @@ protected:
         else
             project.setSceneScript("game.lua");
         EXPECT_TRUE(project.saveLevel("main.level"));
-        EXPECT_TRUE(project.saveProject("stuck", "main.level"));
-        return m_dir.file("stuck.kproj");
+        EXPECT_TRUE(project.saveProject(GAME, "main.level"));
+        return m_dir.file(std::string(GAME) + ".kproj");
     }
 
+    // Also the title of the game's window.
+    static constexpr const char* GAME = "stuck-in-a-loop";
     ktest::ScratchDir m_dir;
 };
 }
@@ -210,3 +257,17 @@ TEST_F(PlayerStopTest, ASecondSignalEndsAPlayerStuckOutsideLuaAtOnce)
     player.signal(SIGTERM);
     EXPECT_EQ(player.waitForExit(1.0), 128 + SIGTERM) << player.output;
 }
+
+#ifdef KORVANE_HAVE_X11
+TEST_F(PlayerStopTest, ClosingTheWindowEndsAnEndlessScriptWithStatusZero)
+{
+    std::string game = writeGame("function onSceneUpdate() print('looping') while true do end end\n", true);
+    SignalledPlayer player;
+    ASSERT_TRUE(player.start({game, "160", "120", "0", "1"}));
+    ASSERT_TRUE(player.waitForOutput("looping", 60)) << player.output;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(closeWindow(GAME));
+    EXPECT_EQ(player.waitForExit(1.0), 0) << player.output;
+    EXPECT_NE(player.output.find("the game is stopping"), std::string::npos) << player.output;
+}
+#endif
