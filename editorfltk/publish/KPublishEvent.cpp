@@ -5,6 +5,8 @@
 
 #include "KLog.h"
 
+#include <cstring>
+
 void KPublishEvent::beginReport()
 {
     m_report = KPublishStepReport();
@@ -41,6 +43,11 @@ bool KPublishEvent::fail(const std::string& file, const std::string& error)
     KLog::m_string = m_report.step + ": " + error;
     KLog::log(K_LOG_ERROR, "KPublishEvent::execute", "editorfltk/publish/KPublishEvent", __LINE__);
     return false;
+}
+
+bool KPublishEvent::failSystem(const std::string& file, const std::string& error, int systemError)
+{
+    return fail(file, systemError ? error + ": " + std::strerror(systemError) : error);
 }
 
 bool KPublishEvent::checkProjectFile(const char* projectFile)

@@ -77,6 +77,9 @@ protected:
     void fileDone(const std::string& file, uint64_t bytes);
     // Records the failure (logged as an error) and returns false, for `return fail(...)`.
     bool fail(const std::string& file, const std::string& error);
+    // The same with the system's reason for errno value systemError appended ("...: No space left
+    // on device"); without a reason when it is 0.
+    bool failSystem(const std::string& file, const std::string& error, int systemError);
     // The check shared by the steps that need a project: the file is named "*.kproj" inside the
     // working directory. False through fail() otherwise.
     bool checkProjectFile(const char* projectFile);

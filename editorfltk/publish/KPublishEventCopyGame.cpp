@@ -4,6 +4,8 @@
 
 #include "KTools.h"
 
+#include <cerrno>
+
 bool KPublishEventCopyGame::execute(const char* projectFile)
 {
     beginReport();
@@ -11,8 +13,9 @@ bool KPublishEventCopyGame::execute(const char* projectFile)
     if (!isFileExist(source.c_str()))
         return true;
     std::string target = outputDirectory(projectFile) + "/" + KPublishPaths::GAME_PLUGIN_NAME;
+    errno = 0;
     if (!copyFile(source.c_str(), target.c_str()))
-        return fail(source, "could not copy the game plugin to " + target);
+        return failSystem(target, "could not copy the game plugin " + source, errno);
     addItem(target);
     fileDone(target, 0);
     return true;

@@ -8,6 +8,7 @@
 #include "KTools.h"
 #include "ProjectInfo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -95,25 +96,26 @@ bool KPublishEventCopySys::execute(const char* projectFile)
     std::string target = KPublishPaths::playerTarget(projectFile, outputDirectory(projectFile));
     KSafeFile output;
     if (!output.open(target.c_str(), "wb"))
-        return fail(target, "could not create the published player");
+        return failSystem(target, "could not create the published player", output.getError());
     if (!bytes.empty())
         K_fwrite(bytes.data(), 1, bytes.size(), output.getFile());
     if (!output.commit())
-        return fail(target, "could not write the published player");
+        return failSystem(target, "could not write the published player", output.getError());
     if (chmod(target.c_str(), mode) != 0)
-        return fail(target, "could not make the published player executable");
+        return failSystem(target, "could not make the published player executable", errno);
     addItem(target);
     fileDone(target, bytes.size());
 
     // The libraries the player needs beyond the base system, where its run path finds them.
     std::string libraryDirectory = outputDirectory(projectFile) + "/" + LIBRARY_FOLDER;
     if (!m_libraries.empty() && !createDirectory(libraryDirectory.c_str()))
-        return fail(libraryDirectory, "could not create the library folder");
+        return failSystem(libraryDirectory, "could not create the library folder", errno);
     for (const KPlayerLibraries::Library& library : m_libraries)
     {
         std::string copy = libraryDirectory + "/" + library.name;
+        errno = 0;
         if (!copyFile(library.path.c_str(), copy.c_str()))
-            return fail(library.path, "could not copy the library to " + copy);
+            return failSystem(copy, "could not copy the library " + library.path, errno);
         addItem(copy);
         struct stat copied;
         fileDone(copy, stat(copy.c_str(), &copied) == 0 ? (uint64_t)copied.st_size : 0);
@@ -129,8 +131,9 @@ bool KPublishEventCopySys::execute(const char* projectFile)
         if (name.find(".so") == std::string::npos || !isFileExist(library.c_str()))
             continue;
         std::string copy = publishDirectory + "/" + name;
+        errno = 0;
         if (!copyFile(library.c_str(), copy.c_str()))
-            return fail(library, "could not copy the library to " + copy);
+            return failSystem(copy, "could not copy the library " + library, errno);
         addItem(copy);
         struct stat copied;
         fileDone(copy, stat(copy.c_str(), &copied) == 0 ? (uint64_t)copied.st_size : 0);

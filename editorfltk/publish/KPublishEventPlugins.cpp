@@ -4,6 +4,8 @@
 
 #include "KTools.h"
 
+#include <cerrno>
+
 bool KPublishEventPlugins::execute(const char* projectFile)
 {
     beginReport();
@@ -11,8 +13,9 @@ bool KPublishEventPlugins::execute(const char* projectFile)
     if (!isDirectory(source.c_str()))
         return true;
     std::string target = outputDirectory(projectFile) + "/plugins";
+    errno = 0;
     if (!copyDirectory(source.c_str(), target.c_str()))
-        return fail(source, "could not copy the plugins folder to " + target);
+        return failSystem(target, "could not copy the plugins folder " + source, errno);
     addItem(target);
     return true;
 }
