@@ -88,17 +88,6 @@ void addBigMaps(const std::string& project, int count)
         ASSERT_TRUE(ktest::writeFile(project + "maps/big" + std::to_string(i) + ".bin", bytes));
 }
 
-// Every file below the folder with its bytes.
-std::map<std::string, std::string> tree(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    std::vector<std::string> names;
-    readDirectory(folder.c_str(), &names, true, true);
-    for (const std::string& name : names)
-        files[name] = ktest::readFile(folder + "/" + name);
-    return files;
-}
-
 // Package temporaries and converted meshes anywhere in the project, outside the hidden scratch
 // folders of publish runs; with scratch, those folders too.
 std::vector<std::string> strays(const std::string& project, bool scratch)
@@ -118,13 +107,13 @@ std::vector<std::string> strays(const std::string& project, bool scratch)
 
 TEST_F(PublishFixture, KillNineAtAnyStepLeavesThePreviousGameAndTheNextPublishCleansUp)
 {
-    const std::string program = editorProgram();
+    const std::string program = publishtest::editorProgram();
     if (program.empty() || !isFileExist((getRepertory(program) + KPublishPaths::PLAYER_NAME).c_str()))
         GTEST_SKIP() << "the editor program and its player are not built";
     addBigMaps(project(), 12);
     ktest::ChildRun first = run(program, {"--publish", projectFile()});
     ASSERT_EQ(first.status, 0) << first.output;
-    const std::map<std::string, std::string> previous = tree(published());
+    const std::map<std::string, std::string> previous = publishtest::snapshot(published());
     const size_t entities = readPackage(published("game.npk")).size();
     ASSERT_GT(entities, 12u);
 
@@ -141,7 +130,7 @@ TEST_F(PublishFixture, KillNineAtAnyStepLeavesThePreviousGameAndTheNextPublishCl
         killedMidway += finished ? 0 : 1;
         // The previous game exactly, or (killed after the swap) the whole new one.
         if (!finished)
-            EXPECT_EQ(tree(published()) == previous, true) << killed.output;
+            EXPECT_EQ(publishtest::snapshot(published()) == previous, true) << killed.output;
         else
             EXPECT_EQ(readPackage(published("game.npk")).size(), entities);
         EXPECT_EQ(strays(project(), false), std::vector<std::string>()) << killed.output;
@@ -156,11 +145,11 @@ TEST_F(PublishFixture, KillNineAtAnyStepLeavesThePreviousGameAndTheNextPublishCl
 
 TEST_F(PublishFixture, AWriteTheSystemRefusesNamesTheStepTheFileAndTheSystemsReason)
 {
-    const std::string program = editorProgram();
+    const std::string program = publishtest::editorProgram();
     if (program.empty() || !isFileExist((getRepertory(program) + KPublishPaths::PLAYER_NAME).c_str()))
         GTEST_SKIP() << "the editor program and its player are not built";
     ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
-    const std::map<std::string, std::string> previous = tree(published());
+    const std::map<std::string, std::string> previous = publishtest::snapshot(published());
     addBigMaps(project(), 16);
 
     // Files may grow to 56 MB: the player and its libraries fit, the 64 MB package does not. The
@@ -173,6 +162,6 @@ TEST_F(PublishFixture, AWriteTheSystemRefusesNamesTheStepTheFileAndTheSystemsRea
         << limited.output;
     EXPECT_TRUE(limited.contains("game.npk_): could not write the package: File too large\n")) << limited.output;
     EXPECT_FALSE(limited.contains("error -")) << limited.output;
-    EXPECT_EQ(tree(published()), previous);
+    EXPECT_EQ(publishtest::snapshot(published()), previous);
     EXPECT_EQ(strays(project(), true), std::vector<std::string>());
 }

@@ -135,6 +135,16 @@ void writeAnimation(const std::string& path)
 }
 }
 
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    std::vector<std::string> names;
+    readDirectory(folder.c_str(), &names, true, true);
+    for (const std::string& name : names)
+        files[name] = ktest::readFile(folder + "/" + name);
+    return files;
+}
+
 std::map<std::string, std::string> readPackage(const std::string& path)
 {
     std::map<std::string, std::string> entities;

@@ -29,6 +29,9 @@ std::map<std::string, std::string> readPackage(const std::string& path);
 // The korvane-editor program of this build; empty when it was not built.
 std::string editorProgram();
 
+// Every file below the folder (hidden ones too) with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder);
+
 // The fake player: leading bytes, the three fields, and trailing bytes that hold a '[' with fewer
 // than 64 bytes after it.
 std::string fakePlayer();

@@ -25,6 +25,7 @@
 
 using publishtest::PublishFixture;
 using publishtest::readPackage;
+using publishtest::snapshot;
 
 namespace
 {
@@ -54,17 +55,6 @@ std::string patchedPlayer(const std::string& game, const std::string& level, con
 bool startsWith(const std::string& text, const std::string& start)
 {
     return text.compare(0, start.size(), start) == 0;
-}
-
-// Every file below the folder with its bytes.
-std::map<std::string, std::string> snapshot(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    std::vector<std::string> names;
-    readDirectory(folder.c_str(), &names, true, true);
-    for (const std::string& name : names)
-        files[name] = ktest::readFile(folder + "/" + name);
-    return files;
 }
 
 // What an unfinished publish could leave in the project: scratch folders, package temporaries and
