@@ -9,6 +9,7 @@
 #include "Editor.h"
 #include "EditorArguments.h"
 #include "EditorUi.h"
+#include "EditorWindow.h"
 #include "EditorWindowState.h"
 #include "FltkEditorUi.h"
 #include "MainWindow.h"
@@ -17,6 +18,7 @@
 #include "RecentProjectsWindow.h"
 
 #if __has_include("KPublisher.h")
+#include "KPublishProgressUi.h"
 #include "KPublishVerifier.h"
 #include "KPublisher.h"
 #define KORVANE_HAVE_PUBLISHER 1
@@ -60,10 +62,7 @@ public:
 // "Publish": the editor's publisher with its standard steps.
 bool publishProject(const std::string& projectFile, std::string* message)
 {
-    KPublisher* publisher = KPublisher::getInstance();
-    bool published = publisher->publish(projectFile.c_str());
-    *message = publisher->getLastResult().message;
-    return published;
+    return KPublishProgressUi::publish(KPublisher::getInstance(), projectFile, EditorWindow::getInstance()->ui, message);
 }
 #endif
 

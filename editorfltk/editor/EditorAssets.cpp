@@ -2,6 +2,7 @@
 // of an imported model), and the mesh import that does it for a model's textures.
 #include "Editor.h"
 
+#include "EditorUi.h"
 #include "ProjectAssets.h"
 
 #include "KLog.h"
@@ -56,8 +57,30 @@ std::string Editor::bringScriptIntoProject(const std::string& scriptFile, std::s
 bool Editor::importMesh(const char* path, std::string* message)
 {
 #ifdef KORVANE_HAVE_IMPORTER
+    // The progress window, with Cancel, while assimp reads the file.
+    KImportProgress progress;
+    if (m_ui)
+        progress = [this, path](float fraction) {
+            EditorUi::Progress shown;
+            shown.title = "Import Mesh";
+            shown.step = fraction < 1.0f ? "Reading" : "Converting";
+            shown.file = path ? path : "";
+            shown.fraction = fraction;
+            shown.cancellable = true;
+            m_ui->showProgress(shown);
+            return !m_ui->isProgressCancelled();
+        };
+    struct HideProgress
+    {
+        EditorUi* ui;
+        ~HideProgress()
+        {
+            if (ui)
+                ui->hideProgress();
+        }
+    } hide{m_ui};
     if (!hasProjectOnDisk())
-        return K_importAssimpMeshes(path, message);
+        return K_importAssimpMeshes(path, message, nullptr, progress);
     ProjectAssets assets(getRepertory(m_projectFile));
     KImportTextures textures;
     // A texture that cannot be brought in keeps its place (and the reason is logged).
@@ -75,7 +98,7 @@ bool Editor::importMesh(const char* path, std::string* message)
                  error.c_str());
         return file;
     };
-    return K_importAssimpMeshes(path, message, &textures);
+    return K_importAssimpMeshes(path, message, &textures, progress);
 #else
     if (message)
         *message = std::string("Could not import \"") + (path ? path : "") + "\": the importer is not available";

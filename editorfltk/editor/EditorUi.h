@@ -44,6 +44,23 @@ public:
     // the box or Escape is Later. The base class logs the question and answers Later.
     virtual RecoverChoice askRecover(const std::string& question);
 
+    // Long work (publishing, importing a mesh, opening a large level) shows where it is: what is
+    // being done (title), its step, the file at hand and the fraction done (0 to 1; negative when
+    // unknown). A cancellable one offers Cancel; the work asks isProgressCancelled between its
+    // parts and stops, changing nothing, once it is true. showProgress opens the progress window
+    // or updates it; hideProgress closes it. The base class shows nothing and never cancels.
+    struct Progress
+    {
+        std::string title;
+        std::string step;
+        std::string file;
+        double fraction = -1.0;
+        bool cancellable = false;
+    };
+    virtual void showProgress(const Progress& progress) {}
+    virtual bool isProgressCancelled() { return false; }
+    virtual void hideProgress() {}
+
     // Copies the editor's title to the main window.
     virtual void setTitle(const std::string& title) {}
     // Asks for a new viewport frame.

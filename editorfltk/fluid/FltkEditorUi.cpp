@@ -70,6 +70,21 @@ std::string FltkEditorUi::chooseFile(const std::string& title, const std::string
     return chooser.filename();
 }
 
+void FltkEditorUi::showProgress(const Progress& progress)
+{
+    m_progress.update(progress);
+}
+
+bool FltkEditorUi::isProgressCancelled()
+{
+    return m_progress.isCancelled();
+}
+
+void FltkEditorUi::hideProgress()
+{
+    m_progress.hide();
+}
+
 void FltkEditorUi::setTitle(const std::string& title)
 {
     EditorWindow* window = EditorWindow::getInstance();

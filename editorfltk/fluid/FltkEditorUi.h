@@ -2,10 +2,11 @@
 // choosers are FLTK's native file chooser; the window requests of the editor core go to the
 // widgets EditorWindow points at (main window title, viewport) and to the list refresh.
 //
-// Ownership: none; the main window copies the title it is given.
+// Ownership: the progress window only; the main window copies the title it is given.
 #pragma once
 
 #include "DialogUi.h"
+#include "ProgressWindow.h"
 
 #include <string>
 
@@ -24,8 +25,16 @@ public:
     std::string chooseFile(const std::string& title, const std::string& filter, const std::string& directory,
                            bool save) override;
 
+    // The progress window (ProgressWindow) above the main window.
+    void showProgress(const Progress& progress) override;
+    bool isProgressCancelled() override;
+    void hideProgress() override;
+
     void setTitle(const std::string& title) override;
     void redrawViewport() override;
     bool makeViewportCurrent() override;
     void rebuildSceneTree() override;
+
+private:
+    ProgressWindow m_progress;
 };

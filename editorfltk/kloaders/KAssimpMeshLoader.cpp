@@ -14,6 +14,7 @@
 #include "KScene.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -33,6 +34,17 @@ constexpr unsigned int POST_PROCESS_FLAGS = aiProcess_CalcTangentSpace | aiProce
 static_assert(POST_PROCESS_FLAGS == 0x209A8B, "post-processing of scenes with at most 64 meshes");
 static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A8B, "post-processing of larger scenes");
 
+// Hands assimp's progress on while it reads; false from the listener asks assimp to stop.
+class ProgressForwarder : public Assimp::ProgressHandler
+{
+public:
+    explicit ProgressForwarder(const KImportProgress& progress) : m_progress(progress) {}
+    bool Update(float percentage) override { return m_progress(percentage < 0.0f ? 0.0f : percentage); }
+
+private:
+    KImportProgress m_progress;
+};
+
 // A scene read and post-processed by assimp, released with the object. The importer object owns
 // the scene: assimp's C wrapper releases a scene whose post-processing failed a second time
 // (aiApplyPostProcessing after the importer has already deleted it), which crashes on files that
@@ -40,8 +52,11 @@ static_assert((POST_PROCESS_FLAGS | aiProcess_OptimizeGraph) == 0x609A8B, "post-
 class ImportedScene
 {
 public:
-    explicit ImportedScene(const char* filename)
+    explicit ImportedScene(const char* filename, const KImportProgress& progress = {})
     {
+        // The importer owns and deletes its progress handler.
+        if (progress)
+            m_importer.SetProgressHandler(new ProgressForwarder(progress));
         const aiScene* scene = m_importer.ReadFile(filename, 0);
         if (!scene || !scene->mRootNode)
             return;
@@ -86,13 +101,17 @@ bool fail(std::string* message, const std::string& text)
 
 } // namespace
 
-bool K_importAssimpMeshes(const char* filename, std::string* message, const KImportTextures* textures)
+bool K_importAssimpMeshes(const char* filename, std::string* message, const KImportTextures* textures,
+                          const KImportProgress& progress)
 {
     if (!filename || !filename[0])
         return fail(message, "impossible to import a mesh without a file name");
     const std::string path(filename);
 
-    ImportedScene scene(filename);
+    ImportedScene scene(filename, progress);
+    // The last moment to stop: nothing has been written yet.
+    if (progress && !progress(1.0f))
+        return fail(message, "the import of " + path + " was cancelled");
     if (!scene.get())
     {
         const char* reason = scene.error();

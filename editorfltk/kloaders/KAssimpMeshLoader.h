@@ -10,6 +10,7 @@
 
 #include "KAssimpConverter.h"
 
+#include <functional>
 #include <string>
 
 // False when assimp cannot read the file, there is no level to import into, the target folder
@@ -18,8 +19,13 @@
 // triangle mesh is imported as nothing (true, no entity, no file).
 // textures (may be null) places the model's textures (the editor brings them into the project);
 // without it external textures are used where they lie and embedded ones are left out.
+//
+// progress (may be empty) hears the share read so far (0 to 1) while assimp reads the file, and
+// once more before anything is written; when it returns false the import stops there, writes
+// nothing and fails with "the import of <file> was cancelled".
+using KImportProgress = std::function<bool(float fraction)>;
 bool K_importAssimpMeshes(const char* filename, std::string* message = nullptr,
-                          const KImportTextures* textures = nullptr);
+                          const KImportTextures* textures = nullptr, const KImportProgress& progress = {});
 
 // Mesh loader entry point for the engine's mesh loader chain (target: KMesh*); false, silently,
 // when assimp cannot read the file.

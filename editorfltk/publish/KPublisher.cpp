@@ -21,6 +21,8 @@ const char* const SOURCE = "editorfltk/publish/KPublisher";
 
 std::string failureMessage(const KPublishStepReport& report)
 {
+    if (report.error == KPublisher::CANCELLED_REASON)
+        return "Publishing was cancelled after step " + report.step + "; the previous published game is unchanged";
     std::string message = "Publishing failed at step " + report.step;
     if (!report.failedFile.empty())
         message += " (file " + report.failedFile + ")";
@@ -75,8 +77,15 @@ std::vector<KPublishEvent*> KPublisher::getEvents() const
     return events;
 }
 
-bool KPublisher::record(const KPublishStepReport& report, const KPublishProgressListener& listener)
+bool KPublisher::record(const KPublishStepReport& finished, const KPublishProgressListener& listener)
 {
+    KPublishStepReport report = finished;
+    // Once installed the new game is in place: a late Cancel changes nothing any more.
+    if (report.succeeded && m_cancelled && report.step != INSTALL_STEP)
+    {
+        report.succeeded = false;
+        report.error = CANCELLED_REASON;
+    }
     m_lastResult.steps.push_back(report);
     if (!report.succeeded)
     {
@@ -100,6 +109,7 @@ bool KPublisher::record(const KPublishStepReport& report, const KPublishProgress
 bool KPublisher::publish(const char* projectFile, const KPublishProgressListener& listener)
 {
     m_lastResult = KPublishResult();
+    m_cancelled = false;
 
     // A game that would miss files is not published: the project checks itself first. (A project
     // file that cannot be read is the steps' own refusal.)

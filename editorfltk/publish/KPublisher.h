@@ -62,6 +62,13 @@ public:
 
     // The events in running order.
     std::vector<KPublishEvent*> getEvents() const;
+    // Steps a publish reports the end of when all goes well: the events, WritePackage, Install.
+    size_t getStepsNumber() const { return getEvents().size() + 2; }
+
+    // Asks the running publish (from its listener) to stop at the end of the step at hand: it then
+    // fails with CANCELLED_REASON, the scratch folder goes and the previous "published" stays.
+    void cancel() { m_cancelled = true; }
+    static constexpr const char* CANCELLED_REASON = "publishing was cancelled";
 
 private:
     // Records the step's report; on failure also the result's failure. Tells the listener the
@@ -70,4 +77,5 @@ private:
 
     std::vector<KPublishEvent*> m_buckets[BUCKETS_NUMBER];
     KPublishResult m_lastResult;
+    bool m_cancelled = false;
 };

@@ -360,6 +360,37 @@ TEST_F(MainWindowTest, ImportOfAFileAssimpCannotReadAlertsWithTheFile)
     EXPECT_EQ(scene()->getObjectsNumber(), 0u);
 }
 
+// Import Mesh shows its progress; Cancel before the files are written leaves the project as it was.
+TEST_F(MainWindowTest, ImportShowsProgressAndCancelWritesNothing)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    const std::string file = dir.file("outside/tri.obj");
+    std::filesystem::create_directories(dir.file("outside"));
+    ASSERT_TRUE(ktest::writeFile(file, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+
+    ui()->chosenPaths = {file};
+    ui()->cancelProgressAfter = 0;
+    import_mesh_callback(nullptr, nullptr);
+    ASSERT_EQ(ui()->alerts.size(), 1u);
+    EXPECT_EQ(ui()->alerts[0], "the import of " + file + " was cancelled");
+    EXPECT_TRUE(ui()->progressHidden);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("meshs/tri.obj")));
+    EXPECT_EQ(scene()->getObjectsNumber(), 0u);
+
+    ui()->clear();
+    ui()->chosenPaths = {file};
+    import_mesh_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->alerts.empty());
+    ASSERT_FALSE(ui()->progress.empty());
+    EXPECT_EQ(ui()->progress.back().title, "Import Mesh");
+    EXPECT_EQ(ui()->progress.back().file, file);
+    EXPECT_TRUE(ui()->progress.back().cancellable);
+    EXPECT_TRUE(ui()->progressHidden);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("meshs/tri.obj/root.mesh")));
+    EXPECT_EQ(scene()->getObjectsNumber(), 1u);
+}
+
 // The chooser opens on one filter taking every tested format, then offers one filter per format
 // ("name<tab>pattern" lines, as the native chooser reads them).
 TEST_F(MainWindowTest, ImportChooserOffersEveryFormatFirstThenOnePerFormat)

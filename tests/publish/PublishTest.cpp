@@ -1,9 +1,12 @@
 #include "PublishFixture.h"
 
 #include "KBaseSystemLibraries.h"
+#include "KPublishProgressUi.h"
 #include "KPlayerPatch.h"
 #include "KPublishPaths.h"
 #include "KPublisher.h"
+
+#include "EditorUi.h"
 
 #include "KArmatureAnim.h"
 #include "KAssimpMeshLoader.h"
@@ -486,4 +489,43 @@ TEST(BaseSystemLibraries, RuntimeGraphicsWindowAndSoundClientsAreBaseTheEnginePa
     for (const char* carried : {"libcap.so.2", "libSDL2-2.0.so.0", "libdecor-0.so.0", "libluajit-5.1.so.2",
                                 "libopenal.so.1", "libz.so.1", "libmd.so.0", "libGLEW.so.2.2", "libasan.so.8"})
         EXPECT_FALSE(KBaseSystemLibraries::contains(carried)) << carried;
+}
+
+// Publishing from the editor shows each step in the progress window; Cancel stops it at the end
+// of the step at hand and the previous game stays exactly as it was.
+TEST_F(PublishFixture, ProgressIsShownAndCancelKeepsThePreviousGame)
+{
+    struct ProgressRecorder : EditorUi
+    {
+        void showProgress(const Progress& progress) override { shown.push_back(progress); }
+        bool isProgressCancelled() override { return cancelAfter >= 0 && (int)shown.size() > cancelAfter; }
+        void hideProgress() override { hidden = true; }
+        std::vector<Progress> shown;
+        int cancelAfter = -1;
+        bool hidden = false;
+    };
+
+    ProgressRecorder watched;
+    std::string message;
+    ASSERT_TRUE(KPublishProgressUi::publish(m_publisher.get(), projectFile(), &watched, &message)) << message;
+    EXPECT_EQ(message, KPublisher::SUCCESS_MESSAGE);
+    EXPECT_TRUE(watched.hidden);
+    ASSERT_FALSE(watched.shown.empty());
+    EXPECT_EQ(watched.shown.front().title, "Publishing game.kproj");
+    EXPECT_TRUE(watched.shown.front().cancellable);
+    EXPECT_DOUBLE_EQ(watched.shown.back().fraction, 1.0);
+    bool namedAFile = false;
+    for (const EditorUi::Progress& progress : watched.shown)
+        namedAFile = namedAFile || progress.file == "levels/start.level" ||
+                     progress.file.find("start.level") != std::string::npos;
+    EXPECT_TRUE(namedAFile);
+
+    const std::map<std::string, std::string> before = snapshot(published());
+    ProgressRecorder cancelling;
+    cancelling.cancelAfter = 0;
+    EXPECT_FALSE(KPublishProgressUi::publish(m_publisher.get(), projectFile(), &cancelling, &message));
+    EXPECT_NE(message.find("Publishing was cancelled"), std::string::npos) << message;
+    EXPECT_TRUE(cancelling.hidden);
+    EXPECT_EQ(snapshot(published()), before);
+    EXPECT_EQ(leftovers(project()), std::vector<std::string>());
 }

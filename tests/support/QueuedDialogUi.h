@@ -68,6 +68,14 @@ public:
         chosenPaths.pop_front();
         return path;
     }
+    // Records every progress update; Cancel is "pressed" once more than cancelProgressAfter
+    // updates were shown (never when negative).
+    void showProgress(const Progress& shown) override { progress.push_back(shown); }
+    bool isProgressCancelled() override
+    {
+        return cancelProgressAfter >= 0 && (int)progress.size() > cancelProgressAfter;
+    }
+    void hideProgress() override { progressHidden = true; }
     void setTitle(const std::string& text) override { title = text; }
     void redrawViewport() override
     {
@@ -96,6 +104,9 @@ public:
         messages.clear();
         questions.clear();
         choosers.clear();
+        progress.clear();
+        cancelProgressAfter = -1;
+        progressHidden = false;
     }
 
     std::deque<bool> answers;
@@ -107,5 +118,8 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<ChooserCall> choosers;
+    std::vector<Progress> progress;
+    int cancelProgressAfter = -1;
+    bool progressHidden = false;
     std::string title;
 };
