@@ -204,6 +204,12 @@ public:
     // stored: an existing script from outside the project is brought into "scripts" and named
     // relative to the project ("scripts/spin.lua"); anything else is returned unchanged.
     std::string bringScriptIntoProject(const std::string& scriptFile, std::string* message);
+    // The open project's folder; empty without a project on disk.
+    std::string getProjectDirectory() const;
+    // A file chosen for a behaviour variable as the level stores it: relative to the project
+    // folder when it lies inside; from outside, first brought into folder (null: kept where it
+    // is, absolute). Empty when the copy could not be made; message then says why.
+    std::string projectRelativePath(const std::string& path, const char* folder, std::string* message);
     // The File / Import Mesh operation: K_importAssimpMeshes with the model's textures (files and
     // embedded ones) brought into the project's "maps" folder. False with message as the importer
     // gives it.

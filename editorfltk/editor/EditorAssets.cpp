@@ -54,6 +54,22 @@ std::string Editor::bringScriptIntoProject(const std::string& scriptFile, std::s
     return inProject.empty() ? scriptFile : assets.relative(inProject);
 }
 
+std::string Editor::getProjectDirectory() const
+{
+    return hasProjectOnDisk() ? ProjectAssets(getRepertory(m_projectFile)).getDirectory() : std::string();
+}
+
+std::string Editor::projectRelativePath(const std::string& path, const char* folder, std::string* message)
+{
+    if (!hasProjectOnDisk() || path.empty())
+        return path;
+    ProjectAssets assets(getRepertory(m_projectFile));
+    std::string inProject = path;
+    if (!assets.contains(path) && folder)
+        inProject = bringIntoProject(path, folder, message);
+    return inProject.empty() ? std::string() : assets.relative(inProject);
+}
+
 bool Editor::importMesh(const char* path, std::string* message)
 {
 #ifdef KORVANE_HAVE_IMPORTER

@@ -13,7 +13,9 @@
 #include "KBehaviorManager.h"
 #include "KEngine.h"
 #include "KLog.h"
+#include "KLevel.h"
 #include "KObject3d.h"
+#include "KScene.h"
 #include "KString.h"
 #include "KVariable.h"
 #include "KVector2.h"
@@ -26,12 +28,14 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +113,66 @@ void emptyScroll(Fl_Scroll* scroll)
     s_data.clear();
 }
 
+// Space taken at the top of the page by the owner's name.
+const int OWNER_HEIGHT = 22;
+
+bool isTargetVariable(const char* name)
+{
+    return name && std::strcmp(name, "target") == 0;
+}
+
+bool isFileVariable(const char* name)
+{
+    size_t length = name ? std::strlen(name) : 0;
+    return length > 4 && std::strcmp(name + length - 4, "File") == 0;
+}
+
+// "none", then the names of the other objects of the current scene. Menu labels treat '/', '\\'
+// and a leading '_' specially: they are escaped so every name is picked as it is.
+void addObjectNames(Fl_Input_Choice* choice, KObject3d* owner)
+{
+    choice->add("none");
+    Editor* editor = Editor::getExisting();
+    KScene* scene = editor && editor->getLevel() ? editor->getLevel()->getCurrentScene() : nullptr;
+    for (unsigned int i = 0; scene && i < scene->getObjectsNumber(); ++i)
+    {
+        KObject3d* object = scene->getObjectByIndex(i);
+        if (object == owner || !object->getName()[0])
+            continue;
+        std::string label;
+        for (const char* c = object->getName(); *c; ++c)
+        {
+            if (*c == '/' || *c == '\\' || (*c == '_' && c == object->getName()))
+                label += '\\';
+            label += *c;
+        }
+        choice->add(label.c_str());
+    }
+}
+
+// Stores text in the variable; a new script file name rebuilds the page, since it can change
+// the behaviour's whole variable list.
+void setStringVariable(WidgetData* d, std::string text)
+{
+    KObject3d* object = ObjectPanels::editedObject();
+    void* pointer = findVariable(object, d);
+    if (!pointer)
+        return;
+    // A LuaScript's script from outside the project is brought into its "scripts" folder.
+    Editor* editor = Editor::getExisting();
+    bool script = d->variableName == "scriptFile";
+    if (editor && script)
+    {
+        std::string reason;
+        text = editor->bringScriptIntoProject(text, &reason);
+        if (!reason.empty())
+            CallbackContext::ui()->alert(reason);
+    }
+    ((KString*)pointer)->set(text.c_str());
+    if (script || isFileVariable(d->variableName.c_str()))
+        create_behavior_ui(object);
+}
+
 Fl_Value_Input* valueField(int x, int y, int w, const char* label, double value)
 {
     Fl_Value_Input* field = new PreciseValueInput(x, y, w, 22);
@@ -139,7 +203,15 @@ void create_behavior_ui(KObject3d* object)
 
     const int sx = scroll->x();
     const int sy = scroll->y();
-    int offset = 0;
+    // Which object the page belongs to.
+    scroll->begin();
+    Fl_Box* owner = new Fl_Box(sx + 4, sy + 2, 218, 18);
+    owner->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_CLIP);
+    owner->labelsize(12);
+    owner->labelfont(FL_BOLD);
+    owner->copy_label((std::string("Object: ") + object->getName()).c_str());
+    scroll->end();
+    int offset = OWNER_HEIGHT;
     for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
     {
         KBehavior* behavior = object->getBehavior(i);
@@ -197,11 +269,29 @@ void create_behavior_ui(KObject3d* object)
             }
             case K_VARIABLE_STRING:
             {
-                Fl_Input* input = new Fl_Input(x, y, 205, 22);
+                const char* text = ((KString*)pointer)->getSafeString();
+                if (isTargetVariable(name))
+                {
+                    Fl_Input_Choice* choice = new Fl_Input_Choice(x, y, 205, 22);
+                    choice->copy_label(name);
+                    choice->align(FL_ALIGN_TOP_LEFT);
+                    addObjectNames(choice, object);
+                    choice->value(text);
+                    choice->callback(behavior_target_callback, newData(typeName, name, kind, i));
+                    break;
+                }
+                bool file = isFileVariable(name);
+                Fl_Input* input = new Fl_Input(x, y, file ? 176 : 205, 22);
                 input->copy_label(name);
                 input->align(FL_ALIGN_TOP_LEFT);
-                input->value(((KString*)pointer)->getSafeString());
+                input->value(text);
                 input->callback(behavior_string_callback, newData(typeName, name, kind, i));
+                if (file)
+                {
+                    Fl_Button* browse = new Fl_Button(x + 178, y, 27, 22, "...");
+                    browse->tooltip("Choose the file in the project folder");
+                    browse->callback(behavior_browse_callback, newData(typeName, name, kind, i));
+                }
                 break;
             }
             case K_VARIABLE_VEC2:
@@ -300,23 +390,35 @@ void behavior_float_callback(Fl_Widget* widget, void* data)
 
 void behavior_string_callback(Fl_Widget* widget, void* data)
 {
-    KObject3d* object = ObjectPanels::editedObject();
-    void* pointer = findVariable(object, (WidgetData*)data);
-    if (!pointer)
-        return;
-    std::string text = ((Fl_Input*)widget)->value() ? ((Fl_Input*)widget)->value() : "";
-    // A LuaScript's script from outside the project is brought into its "scripts" folder.
+    const char* text = ((Fl_Input*)widget)->value();
+    setStringVariable((WidgetData*)data, text ? text : "");
+}
+
+void behavior_target_callback(Fl_Widget* widget, void* data)
+{
+    const char* text = ((Fl_Input_Choice*)widget)->value();
+    setStringVariable((WidgetData*)data, text ? text : "");
+}
+
+void behavior_browse_callback(Fl_Widget* widget, void* data)
+{
+    WidgetData* d = (WidgetData*)data;
     Editor* editor = Editor::getExisting();
-    if (editor && ((WidgetData*)data)->variableName == "scriptFile")
-    {
-        std::string reason;
-        text = editor->bringScriptIntoProject(text, &reason);
-        if (!reason.empty())
-            CallbackContext::ui()->alert(reason);
-    }
-    ((KString*)pointer)->set(text.c_str());
-    // A new script file name can change the behaviour's whole variable list.
-    create_behavior_ui(object);
+    DialogUi* ui = CallbackContext::ui();
+    if (!editor || !ui || !widget || !widget->parent())
+        return;
+    bool script = d->variableName == "scriptFile";
+    std::string chosen = ui->chooseFile("Choose " + d->variableName, script ? "*.lua" : "*",
+                                        editor->getProjectDirectory(), false);
+    if (chosen.empty())
+        return;
+    std::string reason;
+    std::string stored = editor->projectRelativePath(chosen, script ? "scripts" : nullptr, &reason);
+    if (!reason.empty())
+        ui->alert(reason);
+    if (stored.empty())
+        return;
+    setStringVariable(d, stored);
 }
 
 namespace

@@ -20,6 +20,8 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <algorithm>
+
 using namespace PanelWidgets;
 
 namespace
@@ -33,9 +35,14 @@ void EntityPanel::build(EditorWindow* w)
         return;
     Fl_Group* current = Fl_Group::current();
     w->specialPage->begin();
-    Fl_Double_Window* panel = new Fl_Double_Window(w->specialPage->x() + 3, w->specialPage->y() + 3, 261, 672);
+    // The panel ends at the main window's bottom edge and scrolls what does not fit.
+    const int panelY = w->specialPage->y() + 3;
+    int height = 672;
+    if (Fl_Window* main = w->specialPage->window())
+        height = std::max(100, std::min(height, main->h() - panelY));
+    Fl_Double_Window* panel = new Fl_Double_Window(w->specialPage->x() + 3, panelY, 261, height);
     w->entityPanel = panel;
-    w->entityScroll = new Fl_Scroll(0, 6, 230, 666);
+    w->entityScroll = new Fl_Scroll(0, 6, 240, height - 6);
     w->entityScroll->type(Fl_Scroll::VERTICAL);
 
     Fl_Group* settings = group(3, 27, 217, 78, "Settings:");
@@ -69,7 +76,7 @@ void EntityPanel::build(EditorWindow* w)
     w->entityLinearFactorZ = value(163, 530, 51, 21, "Z:", 0, 1000, 1);
     linearFactor->end();
 
-    w->entityAngularFactor = value(4, 582, 216, 21, "Angular Facto:");
+    w->entityAngularFactor = value(4, 582, 216, 21, "Angular Factor:");
 
     Fl_Group* pivot = group(4, 634, 216, 32, "Pivot:");
     w->entityPivotX = value(25, 639, 51, 21, "X:", 0, 1000, 1);

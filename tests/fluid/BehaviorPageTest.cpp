@@ -15,6 +15,7 @@
 #include "KEngine.h"
 #include "KObject3d.h"
 #include "KScene.h"
+#include "KString.h"
 #include "KTools.h"
 #include "KVector3.h"
 
@@ -23,9 +24,12 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -91,7 +95,8 @@ protected:
         for (int i = 0; i < page()->children(); i++)
         {
             Fl_Widget* child = page()->child(i);
-            if (child != &page()->scrollbar && child != &page()->hscrollbar)
+            // The owner's name line is a box, not a frame.
+            if (child != &page()->scrollbar && child != &page()->hscrollbar && child->as_group())
                 list.push_back((Fl_Group*)child);
         }
         return list;
@@ -127,7 +132,7 @@ TEST_F(BehaviorPageTest, FramesFollowTheVariablesWithTheirOffsetsAndHeights)
     // Bool, int and float rows of 47, the vector group of 60; the texture reference is skipped.
     EXPECT_STREQ(list[0]->label(), "TestKinds");
     EXPECT_EQ(list[0]->x(), sx + 4);
-    EXPECT_EQ(list[0]->y(), sy + 20);
+    EXPECT_EQ(list[0]->y(), sy + 22 + 20); // below the owner's name
     EXPECT_EQ(list[0]->w(), 218);
     EXPECT_EQ(list[0]->h(), 3 * 47 + 60 + 27);
     EXPECT_TRUE(logged(K_LOG_WARNING, "Behavior variable type not yet supported!"));
@@ -142,7 +147,7 @@ TEST_F(BehaviorPageTest, FramesFollowTheVariablesWithTheirOffsetsAndHeights)
     EXPECT_EQ(((Fl_Value_Input*)z)->value(), 3.0);
 
     // A behaviour without variables: height 27, "Remove" at its top.
-    EXPECT_EQ(list[1]->y(), sy + (3 * 47 + 60) + 47 + 20);
+    EXPECT_EQ(list[1]->y(), sy + 22 + (3 * 47 + 60) + 47 + 20);
     EXPECT_EQ(list[1]->h(), 27);
     EXPECT_EQ(find(list[1], "Remove")->y(), list[1]->y());
     EXPECT_EQ(list[1]->children(), 1);
@@ -252,6 +257,71 @@ TEST_F(BehaviorPageTest, ScriptFileFromOutsideTheProjectIsBroughtIntoScripts)
     file->do_callback();
     EXPECT_STREQ(lua->getScriptFile(), "scripts/mover.lua");
     EXPECT_FALSE(isFileExist(project.file("scripts/mover_1.lua").c_str()));
+    settle();
+}
+
+TEST_F(BehaviorPageTest, ThePageNamesItsObjectTargetsAreAChoiceAndFilesAreBrowsed)
+{
+    ktest::ScratchDir project;
+    makeProject(project.path(), "game");
+    KObject3d* other = make(K_OBJECT3D_CAMERA, "_a/b c_d");
+    KObject3d* light = make(K_OBJECT3D_LIGHT, "lamp");
+    KBehaviorManager* manager = KEngine::getInstance()->getBehaviorManager();
+    KBehavior* lookAt = manager->getBehaviorByName("LookAt")->getNewBehavior(light);
+    light->addBehavior(lookAt);
+    KBLua* lua = new KBLua(light);
+    light->addBehavior(lua);
+    show_object(light, true);
+
+    // The owner's name above the frames.
+    bool named = false;
+    for (int i = 0; i < page()->children(); i++)
+        if (page()->child(i)->label() && std::string(page()->child(i)->label()) == "Object: lamp")
+            named = true;
+    EXPECT_TRUE(named);
+
+    // "target": none and every other object's name, exactly as named; picking one stores it.
+    Fl_Input_Choice* target = (Fl_Input_Choice*)find(frames()[0], "target");
+    ASSERT_NE(target, nullptr);
+    const Fl_Menu_Item* items = target->menubutton()->menu();
+    std::vector<std::string> labels;
+    for (int i = 0; items && items[i].label(); i++)
+        labels.push_back(items[i].label());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "none"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), other->getName()), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "lamp"), labels.end()) << "not itself";
+    target->value(other->getName());
+    target->do_callback();
+    EXPECT_STREQ(lookAt->getVariable(0).getName(), "target");
+    EXPECT_STREQ(((KString*)lookAt->getVariable(0).getPointer())->getSafeString(), other->getName());
+
+    // "scriptFile": the browse button opens the chooser in the project and stores a relative path;
+    // a script from outside is copied into scripts/ first.
+    std::string outside = dir.file("spin.lua");
+    ASSERT_TRUE(ktest::writeFile(outside, "public = { turn = 1 }\n"));
+    ASSERT_TRUE(ktest::writeFile(project.file("scripts/inside.lua"), "public = { x = 1 }\n"));
+    struct Case
+    {
+        std::string chosen;
+        const char* stored;
+    } cases[] = {{outside, "scripts/spin.lua"}, {project.file("scripts/inside.lua"), "scripts/inside.lua"}};
+    for (const Case& c : cases)
+    {
+        Fl_Widget* browse = find(frames()[1], "...");
+        ASSERT_NE(browse, nullptr);
+        ui()->chosenPaths.push_back(c.chosen);
+        ui()->choosers.clear();
+        browse->do_callback();
+        ASSERT_EQ(ui()->choosers.size(), 1u);
+        EXPECT_EQ(ui()->choosers[0].directory, editor->getProjectDirectory());
+        EXPECT_EQ(ui()->choosers[0].filter, "*.lua");
+        EXPECT_STREQ(lua->getScriptFile(), c.stored);
+        EXPECT_STREQ(((Fl_Input*)find(frames()[1], "scriptFile"))->value(), c.stored);
+    }
+    EXPECT_TRUE(isFileExist(project.file("scripts/spin.lua").c_str()));
+    // Cancelling the chooser changes nothing.
+    find(frames()[1], "...")->do_callback();
+    EXPECT_STREQ(lua->getScriptFile(), "scripts/inside.lua");
     settle();
 }
 

@@ -21,6 +21,12 @@
 #include "KPhysicsProperties.h"
 #include "KScene.h"
 
+#include <algorithm>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
@@ -78,6 +84,48 @@ TEST_F(PanelsTest, EachTypeShowsItsObjectInItsOwnPanelOnly)
     EXPECT_EQ(w()->entityPanel->x(), 690);
     EXPECT_EQ(w()->entityPanel->y(), 78);
     EXPECT_EQ(w()->entityPanel->w(), 261);
+}
+
+TEST_F(PanelsTest, TheEntityPanelFitsTheWindowScrollsToItsLastFieldAndCutsNoLabel)
+{
+    KObject3d* entity = make(K_OBJECT3D_ENTITY, "tall");
+    show_object(entity, true);
+    settle();
+    Fl_Window* panel = w()->entityPanel;
+    Fl_Scroll* scroll = w()->entityScroll;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->y() + panel->h(), w()->mainWindow->h()) << "the panel ends inside the window";
+    EXPECT_LE(scroll->y() + scroll->h(), panel->h());
+    // The scroll bar is up, and scrolled to its end the pivot fields are inside the visible part.
+    settle();
+    EXPECT_TRUE(scroll->scrollbar.visible());
+    scroll->scroll_to(0, std::max((int)scroll->scrollbar.maximum(), (int)scroll->scrollbar.minimum()));
+    settle();
+    for (Fl_Widget* field : {(Fl_Widget*)w()->entityAngularFactor, (Fl_Widget*)w()->entityPivotZ})
+    {
+        EXPECT_GE(field->y(), scroll->y()) << field->label();
+        EXPECT_LE(field->y() + field->h(), scroll->y() + scroll->h()) << field->label();
+    }
+    scroll->scroll_to(0, 0);
+    // Every label above a field fits in the width it has.
+    EXPECT_STREQ(w()->entityAngularFactor->label(), "Angular Factor:");
+    std::vector<Fl_Widget*> pending = {scroll};
+    while (!pending.empty())
+    {
+        Fl_Widget* widget = pending.back();
+        pending.pop_back();
+        if (Fl_Group* group = widget->as_group())
+            for (int i = 0; i < group->children(); ++i)
+                pending.push_back(group->child(i));
+        if (!widget->label() || !(widget->align() & FL_ALIGN_TOP))
+            continue;
+        int width = 0, height = 0;
+        fl_font(widget->labelfont(), widget->labelsize());
+        fl_measure(widget->label(), width, height, 0);
+        int room = scroll->x() + scroll->w() - Fl::scrollbar_size() - widget->x();
+        EXPECT_LE(width, room) << widget->label();
+    }
+    settle();
 }
 
 TEST_F(PanelsTest, APanelBuiltWhileAnotherPageIsUpStaysUnmappedUntilSpecialIsShown)
