@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 
+class KScriptHost;
 struct lua_State;
 
 class KScript : public KScriptContext
@@ -108,7 +109,7 @@ private:
     bool m_shared = false;
     lua_State* m_state = nullptr;
     // Shared mode: the host and the registry reference of the script's environment.
-    class KScriptHost* m_host = nullptr;
+    KScriptHost* m_host = nullptr;
     int m_environment = -2;
     std::string m_error;
     std::map<std::string, KScriptFunction> m_functions;

@@ -55,6 +55,10 @@ void countHook(lua_State* L, lua_Debug* where)
 {
     if (KStopFlag::poll())
         endScript(L, where, "script stopped: the game is stopping");
+    // A state ended earlier and called again from inside another call (where beginCall leaves
+    // the hook alone) gets its interval back.
+    if (!s_ending && lua_gethookcount(L) != KScriptLimits::HOOK_INTERVAL)
+        lua_sethook(L, countHook, LUA_MASKCOUNT, KScriptLimits::HOOK_INTERVAL);
     if (s_budget != 0 && s_callDepth > 0)
     {
         if (!s_ending)
