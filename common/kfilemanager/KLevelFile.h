@@ -9,6 +9,9 @@
 // as its element text on the object (KObject3d::addUnresolvedBehavior) and written back as it was.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 class KLevel;
 
 // False, with any previous file at path untouched, when the file cannot be created or a write,
@@ -20,5 +23,11 @@ bool xmlLevelSave(KLevel* level, const char* path, bool durable = true);
 // "Korvane" with a Level holding a Scene. clearAll frees the level's resources too
 // (KLevel::clear); otherwise only the scenes are replaced (undo and redo keep resources).
 bool xmlLevelLoad(const char* path, KLevel* level, bool clearAll);
+// Long loads report how far they are: while a listener is set (process-wide; empty to remove it),
+// xmlLevelLoad calls it with the objects read so far and the level's object count, after every
+// LEVEL_LOAD_PROGRESS_STEP objects. Levels of fewer objects never call it.
+using KLevelLoadProgress = std::function<void(size_t done, size_t total)>;
+constexpr size_t LEVEL_LOAD_PROGRESS_STEP = 1000;
+void xmlSetLevelLoadProgress(const KLevelLoadProgress& progress);
 // Level loader entry point for the engine's level loader chain (target: KLevel*); clears all.
 bool xmlLevelLoadEntry(const char* filename, void* level);

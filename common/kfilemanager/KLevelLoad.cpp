@@ -59,6 +59,11 @@ bool readVector3(const pugi::xml_node& node, const char* name, KVector3* value)
     return true;
 }
 
+KLevelLoadProgress s_progress;
+
+// The object elements of a scene, as readScene reads them.
+const char* const OBJECT_ELEMENTS[] = {"Light", "Camera", "Sound", "Entity", "Text"};
+
 class LevelReader
 {
 public:
@@ -66,6 +71,11 @@ public:
 
     void readLevel(const pugi::xml_node& levelNode)
     {
+        if (s_progress)
+            for (pugi::xml_node sceneNode = levelNode.child("Scene"); sceneNode; sceneNode = sceneNode.next_sibling())
+                for (const char* element : OBJECT_ELEMENTS)
+                    for (pugi::xml_node n = sceneNode.child(element); n; n = n.next_sibling(element))
+                        m_total++;
         int currentScene = 0;
         xmlReadInt(levelNode.child("properties"), "currentScene", &currentScene);
 
@@ -85,6 +95,13 @@ public:
     }
 
 private:
+    // One more object read; tells the progress listener every LEVEL_LOAD_PROGRESS_STEP objects.
+    void counted()
+    {
+        if (++m_done % LEVEL_LOAD_PROGRESS_STEP == 0 && s_progress)
+            s_progress(m_done, m_total);
+    }
+
     std::string absolute(const char* file) const { return getGlobalFilename(m_directory, std::string(file)); }
 
     void readScene(const pugi::xml_node& node, KScene* scene, bool isCurrent)
@@ -107,15 +124,15 @@ private:
 
         bool preload = scene->getDataMode() == K_DATA_STATIC || isCurrent;
 
-        for (pugi::xml_node n = node.child("Light"); n; n = n.next_sibling("Light"))
+        for (pugi::xml_node n = node.child("Light"); n; n = n.next_sibling("Light"), counted())
             readLight(n, scene->addNewLight());
-        for (pugi::xml_node n = node.child("Camera"); n; n = n.next_sibling("Camera"))
+        for (pugi::xml_node n = node.child("Camera"); n; n = n.next_sibling("Camera"), counted())
             readCamera(n, scene->addNewCamera());
-        for (pugi::xml_node n = node.child("Sound"); n; n = n.next_sibling("Sound"))
+        for (pugi::xml_node n = node.child("Sound"); n; n = n.next_sibling("Sound"), counted())
             readSound(n, scene, preload);
-        for (pugi::xml_node n = node.child("Entity"); n; n = n.next_sibling("Entity"))
+        for (pugi::xml_node n = node.child("Entity"); n; n = n.next_sibling("Entity"), counted())
             readEntity(n, scene, preload);
-        for (pugi::xml_node n = node.child("Text"); n; n = n.next_sibling("Text"))
+        for (pugi::xml_node n = node.child("Text"); n; n = n.next_sibling("Text"), counted())
             readText(n, scene);
 
         // The first object of each name, as getObjectByName finds it, without a search per link.
@@ -446,6 +463,8 @@ private:
     KLevel* m_level;
     std::string m_directory;
     std::vector<std::pair<KObject3d*, std::string>> m_pending;
+    size_t m_done = 0;
+    size_t m_total = 0;
 };
 
 } // namespace
@@ -479,6 +498,11 @@ bool xmlLevelLoad(const char* path, KLevel* level, bool clearAll)
     reader.readLevel(levelNode);
     engine->setLevel(previous);
     return true;
+}
+
+void xmlSetLevelLoadProgress(const KLevelLoadProgress& progress)
+{
+    s_progress = progress;
 }
 
 bool xmlLevelLoadEntry(const char* filename, void* level)

@@ -230,7 +230,23 @@ bool Editor::loadLevel(const char* path)
 {
     if (!path || !path[0])
         return false;
-    if (!KEngine::getInstance()->getLevelLoader()->loadData(path, m_level))
+    // A level of thousands of objects shows its progress while it is read.
+    bool showing = false;
+    if (m_ui)
+        xmlSetLevelLoadProgress([this, path, &showing](size_t done, size_t total) {
+            EditorUi::Progress progress;
+            progress.title = "Opening level";
+            progress.step = "Reading objects: " + std::to_string(done) + " of " + std::to_string(total);
+            progress.file = path;
+            progress.fraction = total ? static_cast<double>(done) / static_cast<double>(total) : -1.0;
+            m_ui->showProgress(progress);
+            showing = true;
+        });
+    bool loaded = KEngine::getInstance()->getLevelLoader()->loadData(path, m_level);
+    xmlSetLevelLoadProgress(KLevelLoadProgress());
+    if (showing)
+        m_ui->hideProgress();
+    if (!loaded)
         return false;
 
     m_levelFile = path;

@@ -391,6 +391,42 @@ TEST_F(MainWindowTest, ImportShowsProgressAndCancelWritesNothing)
     EXPECT_EQ(scene()->getObjectsNumber(), 1u);
 }
 
+// A level of thousands of objects shows its progress while it opens; a small one shows none.
+TEST_F(MainWindowTest, OpeningALargeLevelShowsItsProgress)
+{
+    ktest::ScratchDir dir;
+    makeProject(dir.path(), "demo");
+    std::string text = "<Korvane><Level><Scene name=\"Scene-1\">";
+    for (int i = 0; i < 2500; ++i)
+        text += "<Light name=\"Light" + std::to_string(i) + "\"/>";
+    text += "</Scene></Level></Korvane>";
+    const std::string large = dir.file("levels/large.level");
+    ASSERT_TRUE(ktest::writeFile(large, text));
+
+    ui()->clear();
+    ui()->chosenPaths = {large};
+    open_level_callback(nullptr, nullptr);
+    EXPECT_EQ(scene()->getObjectsNumber(), 2500u);
+    ASSERT_EQ(ui()->progress.size(), 2u);
+    EXPECT_EQ(ui()->progress[0].title, "Opening level");
+    EXPECT_EQ(ui()->progress[1].step, "Reading objects: 2000 of 2500");
+    EXPECT_EQ(ui()->progress[1].file, large);
+    EXPECT_DOUBLE_EQ(ui()->progress[1].fraction, 0.8);
+    EXPECT_FALSE(ui()->progress[1].cancellable);
+    EXPECT_TRUE(ui()->progressHidden);
+
+    ui()->clear();
+    editor->newLevel();
+    editor->addLight();
+    ui()->chosenPaths = {dir.file("levels/small.level")};
+    ASSERT_TRUE(save_level(true));
+    ui()->clear();
+    ui()->chosenPaths = {dir.file("levels/small.level")};
+    open_level_callback(nullptr, nullptr);
+    EXPECT_TRUE(ui()->progress.empty());
+    EXPECT_FALSE(ui()->progressHidden);
+}
+
 // The chooser opens on one filter taking every tested format, then offers one filter per format
 // ("name<tab>pattern" lines, as the native chooser reads them).
 TEST_F(MainWindowTest, ImportChooserOffersEveryFormatFirstThenOnePerFormat)
