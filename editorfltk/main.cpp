@@ -11,6 +11,7 @@
 #include "EditorUi.h"
 #include "EditorWindow.h"
 #include "EditorWindowState.h"
+#include "KALContext.h"
 #include "FltkEditorUi.h"
 #include "MainWindow.h"
 #include "MenuCallbacks.h"
@@ -113,6 +114,9 @@ int main(int argc, char** argv)
     case EditorArguments::Action::OPEN_EDITOR:
         break;
     }
+
+    // Before any thread exists (FLTK's GL and OpenAL start theirs later).
+    KALContext::fallBackToNullDeviceWithoutDefault();
 
     std::setlocale(LC_NUMERIC, "C");
 

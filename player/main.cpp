@@ -1,6 +1,7 @@
 // KorvanePlayer: plays a Korvane game. See KPlayerArguments.h for the command line and
 // KPlayerProject.h for how the game is found (a project file, or the fields a published copy
 // carries).
+#include "KALContext.h"
 #include "KPlayer.h"
 #include "KPlayerArguments.h"
 #include "KVersion.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
         printf("KorvanePlayer %s\n", KORVANE_VERSION);
         return 0;
     }
+    // Before any thread exists (SDL, GL and OpenAL start theirs later).
+    KALContext::fallBackToNullDeviceWithoutDefault();
 
     int status;
     {

@@ -6,8 +6,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,43 @@ ALenum toALFormat(int format)
 }
 
 } // namespace
+
+bool KALContext::fallBackToNullDeviceWithoutDefault()
+{
+    // An empty ALSOFT_DRIVERS is OpenAL's default driver list too.
+    const char* drivers = getenv("ALSOFT_DRIVERS");
+    if (drivers && *drivers)
+        return false;
+    // A child tries the default device, so a failure's flood of sound-library messages goes
+    // nowhere and this process's OpenAL is still free to start on another backend.
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        ALCdevice* device = alcOpenDevice(nullptr);
+        _exit(device ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+            return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return false;
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    fprintf(stderr, "WARNING OpenAL : no default sound device, sound goes to the null device\n");
+    return true;
+}
 
 KALContext::KALContext()
 {

@@ -17,6 +17,12 @@ class KALContext : public KSoundContext
 public:
     // Prints a message and leaves the context without a device or context when OpenAL fails.
     KALContext();
+    // For a machine without a sound card: when OPENAL's default device cannot be opened (tried
+    // in a child process, its library messages discarded) and ALSOFT_DRIVERS is not set (or empty), sets
+    // it to "null" so this process's contexts open the null device, and prints one warning.
+    // Call at the very start of main, before any thread or OpenAL call exists: OpenAL reads
+    // ALSOFT_DRIVERS once, on its first call. True when the null device was chosen.
+    static bool fallBackToNullDeviceWithoutDefault();
     // Does not delete the buffers and sources.
     ~KALContext() override;
     KALContext(const KALContext&) = delete;

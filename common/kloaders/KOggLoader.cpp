@@ -49,10 +49,16 @@ bool readOggVorbisSound(const char* filename, void* data)
     if (!filename || !sound)
         return false;
 
+    // The first loader of the sound chain: anything that does not start like an Ogg stream
+    // (a WAV file, a file that cannot be read) is left to the next loader without a word.
     KFile* file = K_fopen(filename, "rb");
     if (!file)
+        return false;
+    char signature[4] = {};
+    bool isOgg = K_fread(signature, 1, 4, file) == 4 && memcmp(signature, "OggS", 4) == 0;
+    if (!isOgg || K_fseek(file, 0, SEEK_SET) != 0)
     {
-        fprintf(stderr, "ERROR Load Vorbis : unable to open %s\n", filename);
+        K_fclose(file);
         return false;
     }
 
@@ -62,7 +68,7 @@ bool readOggVorbisSound(const char* filename, void* data)
     {
         // A failed open leaves the file to its caller.
         K_fclose(file);
-        fprintf(stderr, "ERROR Load Vorbis : input does not appear to be an ogg vorbis bitstream\n");
+        fprintf(stderr, "ERROR Load Vorbis : \"%s\": input does not appear to be an ogg vorbis bitstream\n", filename);
         return false;
     }
 
@@ -71,14 +77,14 @@ bool readOggVorbisSound(const char* filename, void* data)
     long rate = info ? info->rate : 0;
     if (channels != 1 && channels != 2)
     {
-        fprintf(stderr, "ERROR Load Vorbis : unsupported format\n");
+        fprintf(stderr, "ERROR Load Vorbis : \"%s\": unsupported format\n", filename);
         ov_clear(&stream);
         return false;
     }
     ogg_int64_t samples = ov_pcm_total(&stream, -1);
     if (samples < 0 || (uint64_t)samples > std::numeric_limits<size_t>::max() / 4)
     {
-        fprintf(stderr, "ERROR Load Vorbis : unable to read the stream length\n");
+        fprintf(stderr, "ERROR Load Vorbis : \"%s\": unable to read the stream length\n", filename);
         ov_clear(&stream);
         return false;
     }

@@ -63,7 +63,7 @@ bool readWavSound(const char* filename, void* data)
     std::vector<unsigned char> file;
     if (!K_readWholeFile(filename, &file))
     {
-        fprintf(stderr, "ERROR: Could not open WAV sound file!\n");
+        fprintf(stderr, "ERROR: Could not open WAV sound file \"%s\"!\n", filename);
         return false;
     }
 
@@ -71,7 +71,7 @@ bool readWavSound(const char* filename, void* data)
     if (file.size() < kHeaderSize || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0 ||
         memcmp(bytes + 36, "data", 4) != 0)
     {
-        fprintf(stderr, "ERROR: File is not a valid WAV file!\n");
+        fprintf(stderr, "ERROR: \"%s\" is not a valid WAV file!\n", filename);
         return false;
     }
 
@@ -82,12 +82,13 @@ bool readWavSound(const char* filename, void* data)
     uint32_t dataSize = readLittle32(bytes + 40);
     if (dataSize > file.size() - kHeaderSize)
     {
-        fprintf(stderr, "ERROR: File is not a valid WAV file!\n");
+        fprintf(stderr, "ERROR: WAV file \"%s\": its data chunk is shorter than its header says (%zu of %u bytes)\n",
+                filename, file.size() - kHeaderSize, (unsigned int)dataSize);
         return false;
     }
     if (channels != 1 && channels != 2)
     {
-        fprintf(stderr, "Could not load WAV file! Unknown format!\n");
+        fprintf(stderr, "Could not load WAV file \"%s\"! Unknown format!\n", filename);
         return false;
     }
 

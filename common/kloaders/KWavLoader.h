@@ -5,8 +5,8 @@
 // same channels and rate. Reads through K_fopen, so packaged files load like loose ones.
 #pragma once
 
-// The loader signature of the engine's sound chain: data is the target KSound. False (printing
-// the reason to standard error, sound unchanged) for a null argument, a file that cannot be read,
-// a header other than the canonical one, a data size past the end of the file or a channel count
-// other than 1 or 2.
+// The loader signature of the engine's sound chain (its last loader): data is the target KSound.
+// False (printing the reason with the file name to standard error, sound unchanged) for a null
+// argument, a file that cannot be read, a header other than the canonical one, a data chunk
+// shorter than the header says, or a channel count other than 1 or 2.
 bool readWavSound(const char* filename, void* data);

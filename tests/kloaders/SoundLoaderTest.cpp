@@ -74,7 +74,10 @@ LoadResult load(bool (*loader)(const char*, void*), const std::string& path, KSo
     return LoadResult{ok, ::testing::internal::GetCapturedStderr()};
 }
 
-const char* const kNotWav = "ERROR: File is not a valid WAV file!\n";
+std::string notWav(const std::string& path)
+{
+    return "ERROR: \"" + path + "\" is not a valid WAV file!\n";
+}
 
 TEST(WavLoader, FormatsFromTheCanonicalHeader)
 {
@@ -134,21 +137,24 @@ TEST(WavLoader, RefusalsLeaveTheSoundAsItWas)
         std::string file;
         std::string message;
     };
-    const Case cases[] = {
-        {"data past the end", wav(1, 44100, 16, bytes({1, 2, 3, 4}), 5), kNotWav},
-        {"huge data size", wav(2, 44100, 16, bytes({1, 2}), 0xffffffffL), kNotWav},
-        {"chunk before data", extraChunk, kNotWav},
-        {"not WAVE", badSignature, kNotWav},
-        {"header cut short", good.substr(0, 43), kNotWav},
-        {"empty file", "", kNotWav},
-        {"six channels", wav(6, 44100, 16, std::string(12, '\0')), "Could not load WAV file! Unknown format!\n"},
-        {"no channels", wav(0, 44100, 16, ""), "Could not load WAV file! Unknown format!\n"},
-    };
     ktest::ScratchDir dir;
+    const std::string path = dir.file("bad.wav");
+    const std::string unknown = "Could not load WAV file \"" + path + "\"! Unknown format!\n";
+    const Case cases[] = {
+        {"data past the end", wav(1, 44100, 16, bytes({1, 2, 3, 4}), 5),
+         "ERROR: WAV file \"" + path + "\": its data chunk is shorter than its header says (4 of 5 bytes)\n"},
+        {"huge data size", wav(2, 44100, 16, bytes({1, 2}), 0xffffffffL),
+         "ERROR: WAV file \"" + path + "\": its data chunk is shorter than its header says (2 of 4294967295 bytes)\n"},
+        {"chunk before data", extraChunk, notWav(path)},
+        {"not WAVE", badSignature, notWav(path)},
+        {"header cut short", good.substr(0, 43), notWav(path)},
+        {"empty file", "", notWav(path)},
+        {"six channels", wav(6, 44100, 16, std::string(12, '\0')), unknown},
+        {"no channels", wav(0, 44100, 16, ""), unknown},
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string path = dir.file("bad.wav");
         ASSERT_TRUE(ktest::writeFile(path, c.file));
         KSound sound;
         ASSERT_TRUE(sound.create(K_SOUND_FORMAT_STEREO8, 3, 1234));
@@ -161,7 +167,8 @@ TEST(WavLoader, RefusalsLeaveTheSoundAsItWas)
     }
 
     KSound sound;
-    EXPECT_EQ(load(readWavSound, dir.file("missing.wav"), &sound).errors, "ERROR: Could not open WAV sound file!\n");
+    EXPECT_EQ(load(readWavSound, dir.file("missing.wav"), &sound).errors,
+              "ERROR: Could not open WAV sound file \"" + dir.file("missing.wav") + "\"!\n");
     EXPECT_FALSE(readWavSound(nullptr, &sound));
     EXPECT_FALSE(readWavSound(dir.file("missing.wav").c_str(), nullptr));
 }
@@ -196,9 +203,10 @@ TEST(WavLoader, SharedFiles)
     }
 
     KSound sound;
-    LoadResult refused = load(readWavSound, ktest::testdata("sounds/wav/list_chunk_before_data.wav"), &sound);
+    std::string listChunk = ktest::testdata("sounds/wav/list_chunk_before_data.wav");
+    LoadResult refused = load(readWavSound, listChunk, &sound);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.errors, kNotWav);
+    EXPECT_EQ(refused.errors, notWav(listChunk));
 }
 
 TEST(WavLoader, TwentyFourBitKeepsTheWaveform)
@@ -252,18 +260,36 @@ TEST(OggLoader, Refusals)
     KTEST_REQUIRE_TESTDATA();
     KSound sound;
     ASSERT_TRUE(sound.create(K_SOUND_FORMAT_MONO8, 2, 100));
-    LoadResult six = load(readOggVorbisSound, ktest::testdata("sounds/ogg/six_channel_5.1.ogg"), &sound);
+    std::string sixChannels = ktest::testdata("sounds/ogg/six_channel_5.1.ogg");
+    LoadResult six = load(readOggVorbisSound, sixChannels, &sound);
     EXPECT_FALSE(six.ok);
-    EXPECT_EQ(six.errors, "ERROR Load Vorbis : unsupported format\n");
+    EXPECT_EQ(six.errors, "ERROR Load Vorbis : \"" + sixChannels + "\": unsupported format\n");
     EXPECT_EQ(sound.getSize(), 2u);
 
-    LoadResult notOgg = load(readOggVorbisSound, ktest::testdata("sounds/wav/mono_u8_22050.wav"), &sound);
-    EXPECT_FALSE(notOgg.ok);
-    EXPECT_EQ(notOgg.errors, "ERROR Load Vorbis : input does not appear to be an ogg vorbis bitstream\n");
-
-    std::string missing = ktest::testdata("sounds/ogg/missing.ogg");
-    EXPECT_EQ(load(readOggVorbisSound, missing, &sound).errors,
-              "ERROR Load Vorbis : unable to open " + missing + "\n");
+    // The first loader of the chain gives way silently to files that are not Ogg streams (every
+    // WAV load once printed an Ogg error) and to files it cannot open; an Ogg page that does not
+    // carry Vorbis is an error of that file.
+    ktest::ScratchDir dir;
+    std::string notVorbis = dir.file("other.ogg");
+    ASSERT_TRUE(ktest::writeFile(notVorbis, "OggS" + std::string(60, '\0')));
+    struct Case
+    {
+        std::string file;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {ktest::testdata("sounds/wav/mono_u8_22050.wav"), ""},
+        {ktest::testdata("sounds/ogg/missing.ogg"), ""},
+        {notVorbis, "ERROR Load Vorbis : \"" + notVorbis + "\": input does not appear to be an ogg vorbis bitstream\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        LoadResult result = load(readOggVorbisSound, c.file, &sound);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_EQ(sound.getSize(), 2u);
+    }
     EXPECT_FALSE(readOggVorbisSound(nullptr, &sound));
     EXPECT_EQ(sound.getSize(), 2u);
 }

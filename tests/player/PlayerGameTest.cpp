@@ -328,6 +328,24 @@ TEST_F(PlayerGameTest, PlayingATrivialSceneUsesAtMostOneCore)
     }
 }
 
+// Without a sound card the player falls back to OpenAL's null device with one warning, instead
+// of the sound library's flood of errors, and plays.
+TEST_F(PlayerGameTest, WithoutASoundCardThePlayerWarnsOnceAndUsesTheNullDevice)
+{
+    {
+        GameProject project(m_dir.path());
+        project.addCamera(KVector3(0, 0, 50));
+        ASSERT_TRUE(project.saveLevel("main.level"));
+        ASSERT_TRUE(project.saveProject("quiet", "main.level"));
+    }
+    ChildRun run = runChild(playerPath(), {m_dir.file("quiet.kproj"), "160", "120", "0", "1", "--frames", "3"},
+                            std::string(), 60, ktest::noSoundCardEnvironment(m_dir.path()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.linesStartingWith("WARNING OpenAL : ").size(), 1u) << run.output;
+    for (const char* flood : {"AL lib", "ALSA lib", "ERROR"})
+        EXPECT_FALSE(run.contains(flood)) << run.output;
+}
+
 TEST_F(PlayerGameTest, ScreenshotShowsTheMeshWhereTheCameraSeesIt)
 {
     {

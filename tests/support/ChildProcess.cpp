@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -45,6 +46,21 @@ std::vector<std::string> ChildRun::linesStartingWith(const std::string& prefix) 
 std::vector<std::string> gameEnvironment()
 {
     return {"SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null"};
+}
+
+std::vector<std::string> noSoundCardEnvironment(const std::string& directory)
+{
+    std::string conf = directory + "/alsoft-no-card.conf";
+    FILE* file = fopen(conf.c_str(), "w");
+    if (file)
+    {
+        fputs("[general]\ndrivers = alsa\n[alsa]\ndevice = korvane-no-such-card\n", file);
+        fclose(file);
+    }
+    std::vector<std::string> environment = gameEnvironment();
+    environment.push_back("ALSOFT_DRIVERS=");
+    environment.push_back("ALSOFT_CONF=" + conf);
+    return environment;
 }
 
 ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const std::string& directory,

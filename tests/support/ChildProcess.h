@@ -27,6 +27,10 @@ struct ChildRun
 
 // NAME=value settings for the games and the editor: SDL on X11 and OpenAL on its null device.
 std::vector<std::string> gameEnvironment();
+// gameEnvironment() as on a machine without a sound card: OpenAL with its default driver list
+// and a configuration (written in directory) whose ALSA device does not exist, so the default
+// device cannot open whatever the machine has.
+std::vector<std::string> noSoundCardEnvironment(const std::string& directory);
 
 // Runs program (a path, or a name without '/' looked up in PATH) with args in directory (empty:
 // the test's own). environment holds NAME=value settings that replace the inherited variables of
