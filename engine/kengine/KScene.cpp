@@ -295,14 +295,29 @@ void KScene::updateObjectsMatrices()
 {
     const unsigned int pending = nextWalkMarks();
     const unsigned int done = pending + 1;
+    // Roots are updated at once; the linked objects wait for a second pass over them alone, so a
+    // flat scene is walked once.
+    std::vector<KObject3d*>& linked = m_walkLinked;
+    linked.clear();
     for (KObject3d* object : m_objects)
-        object->setWalkMark(pending);
+    {
+        if (object->getParent())
+        {
+            object->setWalkMark(pending);
+            linked.push_back(object);
+        }
+        else
+        {
+            object->updateMatrix();
+            object->setWalkMark(done);
+        }
+    }
 
     // Each object's not yet updated ancestors of this scene are updated first, top down; every
     // object is updated once, so the pass is linear however deep the hierarchy. A parent that is
     // not in the scene is used as it is.
     std::vector<KObject3d*>& chain = m_walkStack;
-    for (KObject3d* object : m_objects)
+    for (KObject3d* object : linked)
     {
         if (object->getWalkMark() != pending)
             continue;
@@ -316,6 +331,7 @@ void KScene::updateObjectsMatrices()
         }
     }
     chain.clear();
+    linked.clear();
 }
 
 void KScene::draw(KOCamera* camera)
@@ -756,11 +772,17 @@ void KScene::update()
 
     if (KPhysicsContext* physics = engine->getPhysicsContext())
     {
-        // What game code moved this frame must be in the matrices the bodies are placed from.
-        updateObjectsMatrices();
-        syncPhysicsBefore();
+        // What game code moved this frame must be in the matrices the bodies are placed from;
+        // without any collision object there is nothing to place or read back.
+        bool bodies = !m_physicsPoses.empty();
+        if (bodies)
+        {
+            updateObjectsMatrices();
+            syncPhysicsBefore();
+        }
         physics->updateSimulation();
-        syncPhysicsAfter();
+        if (bodies)
+            syncPhysicsAfter();
     }
 
     updateObjectsMatrices();

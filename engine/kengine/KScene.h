@@ -200,8 +200,9 @@ private:
     std::vector<KOSound*> m_sounds;
     std::vector<KOText*> m_texts;
     unsigned int m_currentCamera = 0;
-    // Scratch list of the matrix pass, kept to spare an allocation per frame.
+    // Scratch lists of the matrix pass, kept to spare allocations per frame.
     std::vector<KObject3d*> m_walkStack;
+    std::vector<KObject3d*> m_walkLinked;
 
     bool m_isRunning = false;
     bool m_isUpdating = false;
