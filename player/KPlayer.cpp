@@ -29,10 +29,26 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
+// Start-up timing (the level open benchmark): KORVANE_REPORT_FIRST_FRAME makes the first frame
+// shown print one line on standard output, as the editor's does.
+void reportFirstFrame()
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    if (getenv("KORVANE_REPORT_FIRST_FRAME"))
+    {
+        printf("first frame drawn\n");
+        fflush(stdout);
+    }
+}
+
 void say(const std::string& text)
 {
     printf("KorvanePlayer: %s\n", text.c_str());
@@ -311,6 +327,7 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
             if (KStopFlag::isRequested())
                 break;
             SDL_GL_SwapWindow(m_window);
+            reportFirstFrame();
         }
     }
     else
@@ -327,6 +344,7 @@ int KPlayer::run(const KPlayerArguments& arguments, const std::string& executabl
             if (KStopFlag::isRequested())
                 break;
             SDL_GL_SwapWindow(m_window);
+            reportFirstFrame();
             // Sleep until the next update is due: vsync often has no effect (Xvfb, many
             // drivers), and without this the loop would spin a core for nothing.
             unsigned int wait = m_game->getTimeToNextFrame(m_systemContext->getSystemTick());

@@ -6,6 +6,7 @@
 // Xvfb when there is none.
 #include <benchmark/benchmark.h>
 
+#include "BenchProcess.h"
 #include "BenchSupport.h"
 
 #include <epoxy/gl.h>
@@ -15,20 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -55,69 +49,8 @@ private:
     bool m_reported = false;
 };
 
-std::string selfDirectory()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-// Seconds from spawn to the "first frame drawn" line, or a negative value on failure.
-double timeToFirstFrame(const std::vector<std::string>& argv)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    setenv("KORVANE_REPORT_FIRST_FRAME", "1", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0)
-    {
-        close(pipeFds[0]);
-        return -1;
-    }
-    std::string out;
-    double seconds = -1;
-    char buffer[4096];
-    while (true)
-    {
-        struct pollfd p = {pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0)
-            break;
-        ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
-        if (n <= 0)
-            break;
-        out.append(buffer, (size_t)n);
-        if (out.find("first frame drawn") != std::string::npos)
-        {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            break;
-        }
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(pipeFds[0]);
-    return seconds;
-}
-
+using kbench::selfDirectory;
+using kbench::timeToFirstFrame;
 
 void BM_ColdStartToFirstFrame(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // the limit's own growth is reported beside it (limit_growth). Ratios are median over median.
 #include <benchmark/benchmark.h>
 
+#include "BenchMeshes.h"
 #include "BenchSupport.h"
 
 #include "KEngine.h"
@@ -30,14 +31,7 @@ struct Frames
 // A cube mesh shared by every entity.
 KMeshRef* makeCube()
 {
-    KMesh* mesh = KMesh::getNew();
-    KSubMesh* sub = mesh->allocSubMeshs(1);
-    KVector3* v = sub->allocVertices(8);
-    for (int i = 0; i < 8; i++)
-        v[i] = KVector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
-    sub->getBoundingBox()->initFromPoints(v, 8);
-    mesh->updateBoundingBox();
-    return KMeshRef::getNew(mesh, "cube.mesh");
+    return KMeshRef::getNew(kbench::makeCubeMesh(), "cube.mesh");
 }
 
 // Median frame of the scene and of the bare loop for count entities.
