@@ -1,8 +1,8 @@
 // The install as a packager runs it: `cmake --install <build> --prefix /usr/local` into a DESTDIR
 // puts the programs, their data, the desktop entry, the file type, the icons and the man pages
-// where a desktop expects them; the installed editor, started from another folder, publishes a
-// copy of the sample, and the published game plays; with a display it opens that project and
-// draws its first frame (its helper meshes found in share/korvane).
+// where a desktop expects them; the installed editor, started from another folder, checks and
+// publishes a copy of the sample, and the published game plays; with a display it opens that
+// project and draws its first frame (its helper meshes found in share/korvane).
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
@@ -59,6 +59,8 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledEditorWorksFromAnyFolder)
     const fs::path game = dir.file("work/game");
     copySample(game);
     const std::string editor = prefix + "/bin/korvane-editor";
+    ChildRun check = runChild(editor, {"--check", (game / "demo.kproj").string()}, dir.file("work"), 300);
+    EXPECT_EQ(check.status, 0) << check.output;
     ChildRun publish = runChild(editor, {"--publish", (game / "demo.kproj").string()}, dir.file("work"), 300);
     ASSERT_EQ(publish.status, 0) << publish.output;
     const std::string published = (game / "published").string();
