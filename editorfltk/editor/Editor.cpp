@@ -160,6 +160,9 @@ Editor::Editor() : m_textIcon(nullptr)
     m_physicsContext->setSimulationQuality(2);
 
     start();
+    // The undo history starts at the empty level.
+    writeSnapshot(0);
+    m_savedState = m_slotStates[0];
 
     m_textIcon.setText("T");
     m_transformMode = TRANSFORM_TRANSLATE;

@@ -27,6 +27,7 @@
 #include "KQuaternion.h"
 #include "KVector2.h"
 #include "KVector3.h"
+#include "MaterialEdits.h"
 
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 
 class EditorUi;
 class KALContext;
+class KBehavior;
 class KBox3d;
 class KBulletContext;
 class KGLContext;
@@ -41,6 +43,7 @@ class KGame;
 class KInput;
 class KLevel;
 class KMesh;
+class KMeshRef;
 class KOEntity;
 class KObject3d;
 class KPackageManagerNPK;
@@ -145,11 +148,12 @@ public:
     bool saveLevel();
     // Title "Korvane - <project> - <level name>[suffix]"; null suffix for none.
     void updateTitle(const char* suffix);
-    // True when the level holds changes its file does not: set by every recorded change (a
-    // snapshot, undo, redo, a recovered level), cleared by a successful saveLevel, loadLevel,
-    // newLevel, newProject and openProject. Closing or replacing the level asks first then.
-    bool hasUnsavedChanges() const { return m_unsavedChanges; }
-    // Marks the level changed since its last save; the title shows " *" when it has a file.
+    // True when the level (or an applied material) differs from what was last loaded or saved:
+    // after every recorded change, and after an undo or redo away from the saved state; cleared
+    // by a successful saveLevel, loadLevel, newLevel, newProject and openProject. Closing or
+    // replacing the level asks first then. The title then ends in " *".
+    bool hasUnsavedChanges() const;
+    // Counts every state of the history as unsaved until the next save (a recovered level).
     void markUnsavedChanges();
 
     // ---- Crash recovery (EditorRecovery.cpp) ----
@@ -213,36 +217,58 @@ public:
     // The File / Import Mesh operation: K_importAssimpMeshes with the model's textures (files and
     // embedded ones) brought into the project's "maps" folder. False with message as the importer
     // gives it.
+    // Recorded as one undo step when it added an entity.
     bool importMesh(const char* path, std::string* message);
 
     // ---- Scenes and behaviours, for the scene dialogs and the behaviour page (EditorScenes.cpp) ----
 
-    // Records a snapshot, makes scene index current and empties the selection. False (nothing
-    // done) for an index at or beyond the scene count.
+    // Each operation records its undo step once done.
+    // Makes scene index current and empties the selection. False (nothing done) for an index at
+    // or beyond the scene count.
     bool switchScene(unsigned int index);
-    // Records a snapshot, appends a scene named name and switches to it. False for an empty name.
+    // Appends a scene named name and makes it current. False for an empty name.
     bool addScene(const char* name);
-    // Records a snapshot, deletes the current scene and empties the selection. False (nothing
-    // done) when the level has only one scene.
+    // Deletes the current scene and empties the selection. False (nothing done) when the level
+    // has only one scene.
     bool deleteCurrentScene();
-    // Records a snapshot, then sets the current scene's name and script file (brought into the
-    // project's "scripts" folder when it lies outside).
+    // Sets the current scene's name and script file (brought into the project's "scripts"
+    // folder when it lies outside).
     void setupCurrentScene(const char* name, const char* scriptFile);
-    // Records a snapshot and deletes behaviour index of object. False (nothing done) for null
-    // or an index at or beyond the object's behaviour count.
+    // Adds a new behaviour of the registered type typeName to object. Null (nothing done, the
+    // reason for the log in error) for a missing object or type, or a type made for another kind
+    // of object.
+    KBehavior* addBehavior(KObject3d* object, const char* typeName, std::string* error);
+    // Deletes behaviour index of object. False (nothing done) for null or an index at or beyond
+    // the object's behaviour count.
     bool removeBehavior(KObject3d* object, unsigned int index);
 
-    // ---- Undo ring (EditorUndo.cpp) ----
+    // ---- Undo history (EditorUndo.cpp) ----
 
-    // Records the present level in the next slot. A slot that cannot be written leaves the ring
-    // as it was and returns false.
-    bool saveSnapshot();
+    // Records the present level (and the applied materials) as one undo step once a change is
+    // complete, and marks the level changed. Consecutive records with the same non-empty
+    // mergeKey (one field of one object typed into or dragged) replace the newest step instead of
+    // adding one. A slot that cannot be written leaves the ring as it was and returns false; the
+    // level still counts as changed.
+    bool recordChange(const std::string& mergeKey = std::string());
+    // One recorded state back or forward; nothing when there is none. The selection keeps the
+    // objects of the same names that the restored state has.
     void undo();
     void redo();
     // undoDirectory + "/<index>.level".
     std::string getSnapshotPath(int index) const;
-    // All three counters to 0.
+    // Starts the history at the present level: the counters to 0, the present state written to
+    // slot 0 and counted as saved, the applied materials forgotten.
     void resetUndo();
+
+    // ---- Materials (EditorObjects.cpp) ----
+
+    // Writes values into material index of entity's mesh and records the change. False (nothing
+    // done) without entity, mesh or such a material.
+    bool applyMaterial(KOEntity* entity, unsigned int index, const MaterialValues& values);
+    // Writes the mesh of ref over its file (through the safe save). Refused when that file is not
+    // one the XML mesh reader reads (an imported .obj, a binary mesh), so a source file is never
+    // replaced by XML. False with the reason for the user in error.
+    bool saveMeshFile(KMeshRef* ref, std::string* error);
 
     // ---- Viewport navigation (EditorView.cpp) ----
 
@@ -389,10 +415,11 @@ public:
 
     // A drag runs from a gizmo grab (testAxis) to endTransformDrag or cancelTransformDrag.
     bool isTransformDragging() const { return m_dragging; }
-    // Left button released: the drag keeps what it did.
-    void endTransformDrag();
-    // Escape: every dragged object gets its transform of the grab back and the grab's undo step is
-    // withdrawn, so the ring and the title are as before the grab. Nothing outside a drag.
+    // Left button released: the drag keeps what it did; a drag that moved the selection becomes
+    // one undo step (true).
+    bool endTransformDrag();
+    // Escape: every dragged object gets its transform of the grab back; nothing was recorded, so
+    // the ring and the title stay as before the grab. Nothing outside a drag.
     void cancelTransformDrag();
     // Typing during an axis drag: digits, '-', '.' and backspace edit the offset; the selection
     // then stands at exactly that offset from the grab along the dragged axis (degrees for
@@ -446,10 +473,10 @@ public:
     bool isTitleChanged() const { return m_titleChanged; }
 
     unsigned int getUndoRingSize() const { return m_undoRingSize; }
+    // Slot of the present state; the numbers of steps undo and redo can still take.
     int getUndoIndex() const { return m_undoIndex; }
     int getUndoCount() const { return m_undoCount; }
-    int getRedoLimit() const { return m_redoLimit; }
-    bool isChangedSinceSnapshot() const { return m_changedSinceSnapshot; }
+    int getRedoCount() const { return m_redoCount; }
 
     KVector3 getSelectionCenter() const { return m_selectionCenter; }
     void setSelectionCenter(const KVector3& center) { m_selectionCenter = center; }
@@ -474,8 +501,15 @@ private:
     void setTitleText(const std::string& title);
     // A project is open and its project file exists (assets have somewhere to go).
     bool hasProjectOnDisk() const;
-    // The level matches its file again (saved, loaded or new).
-    void clearUnsavedChanges();
+    // importMesh without its undo step.
+    bool importMeshFiles(const char* path, std::string* message);
+    // Undo helpers (EditorUndo.cpp): the present level into slot index; a slot loaded back with
+    // the selection found again by name; the present state counted as saved; " *" or not in the
+    // title, and the run state (crash recovery) brought up to date.
+    bool writeSnapshot(int index);
+    void loadSnapshot(int index);
+    void markLevelSaved();
+    void refreshTitle();
     // Copies the first player of getPlayerDirectories into the directory; alerts when none can be.
     void copyPlayerInto(const std::string& projectDirectory);
     std::string getLevelName() const;
@@ -533,19 +567,27 @@ private:
     std::string m_levelFile;
     std::string m_title = "Korvane Editor";
     bool m_titleChanged = false;
-    bool m_unsavedChanges = false;
 
-    // Undo ring; the slot holding the present level for a recovery (-1: none).
-    int m_presentSlot = -1;
-    bool m_changedSinceSnapshot = false;
-    unsigned int m_undoRingSize = 32;
-    int m_undoCount = 0;
-    int m_redoLimit = 0;
+    // Undo history: ring counters, the serial number of the state in each slot (a new one per
+    // write), the state last loaded or saved, a change no slot holds, the merge key of the newest
+    // step, and the applied materials of each slot.
+    static const unsigned int UNDO_RING_SIZE = 32;
+    unsigned int m_undoRingSize = UNDO_RING_SIZE;
     int m_undoIndex = 0;
+    int m_undoCount = 0;
+    int m_redoCount = 0;
+    unsigned long long m_slotStates[UNDO_RING_SIZE] = {};
+    unsigned long long m_stateSerial = 0;
+    unsigned long long m_savedState = 0;
+    bool m_unrecordedChange = false;
+    std::string m_mergeKey;
+    MaterialEdits m_materialEdits{UNDO_RING_SIZE};
 
     // Transform tools: active tool, picked axis and drag state (see EditorTransform.cpp).
     TransformMode m_transformMode = TRANSFORM_TRANSLATE;
     int m_pickedAxis = 0;
+    // A drag step ran since the press: the release records the change.
+    bool m_dragMoved = false;
     KVector2 m_pressMouse;
     KVector2 m_gizmoScreenCenter;
     KVector2 m_axisScreenDir;
@@ -589,13 +631,6 @@ private:
     float m_dragAppliedAngle = 0.0f;
     float m_dragScale = 1.0f;
     std::string m_typedOffset;
-    // Undo ring and title before the grab's snapshot.
-    int m_dragUndoIndex = 0;
-    int m_dragUndoCount = 0;
-    int m_dragRedoLimit = 0;
-    bool m_dragChangedSinceSnapshot = false;
-    std::string m_dragTitle;
-    bool m_dragSnapshotTaken = false;
     bool m_lastPressOnNothing = false;
     bool m_rectangleShown = false;
     KVector2 m_rectangle[2];

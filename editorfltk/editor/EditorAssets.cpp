@@ -3,6 +3,9 @@
 #include "Editor.h"
 
 #include "EditorUi.h"
+#include "KLevel.h"
+#include "KScene.h"
+
 #include "ProjectAssets.h"
 
 #include "KLog.h"
@@ -71,6 +74,17 @@ std::string Editor::projectRelativePath(const std::string& path, const char* fol
 }
 
 bool Editor::importMesh(const char* path, std::string* message)
+{
+    // The imported entity is a change of the level like any added object: one undo step.
+    KScene* scene = m_level ? m_level->getCurrentScene() : nullptr;
+    unsigned int objects = scene ? scene->getObjectsNumber() : 0;
+    bool imported = importMeshFiles(path, message);
+    if (scene && scene->getObjectsNumber() != objects)
+        recordChange();
+    return imported;
+}
+
+bool Editor::importMeshFiles(const char* path, std::string* message)
 {
 #ifdef KORVANE_HAVE_IMPORTER
     // The progress window, with Cancel, while assimp reads the file.

@@ -41,12 +41,8 @@ KVector3 Editor::getGizmoAxis(int axis) const
 
 void Editor::beginTransformDrag()
 {
-    m_dragUndoIndex = m_undoIndex;
-    m_dragUndoCount = m_undoCount;
-    m_dragRedoLimit = m_redoLimit;
-    m_dragChangedSinceSnapshot = m_changedSinceSnapshot;
-    m_dragTitle = m_title;
-    m_dragSnapshotTaken = saveSnapshot();
+    // Nothing is recorded yet: the drag becomes one undo step when it ends having moved.
+    m_dragMoved = false;
     recordDragStart();
     m_dragging = true;
 }
@@ -90,10 +86,15 @@ bool Editor::dragMatchesSelection() const
     return true;
 }
 
-void Editor::endTransformDrag()
+bool Editor::endTransformDrag()
 {
     m_dragging = false;
     m_typedOffset.clear();
+    if (!m_dragMoved)
+        return false;
+    m_dragMoved = false;
+    recordChange();
+    return true;
 }
 
 void Editor::cancelTransformDrag()
@@ -103,17 +104,9 @@ void Editor::cancelTransformDrag()
         m_dragging = false;
         return;
     }
+    // Back to the grab's state, which is the newest step already: nothing to record.
     restoreDragStart();
-    if (m_dragSnapshotTaken)
-    {
-        // The grab's slot is handed back: undo goes where it went before the grab.
-        m_undoIndex = m_dragUndoIndex;
-        m_undoCount = m_dragUndoCount;
-        m_redoLimit = m_dragRedoLimit;
-        m_changedSinceSnapshot = m_dragChangedSinceSnapshot;
-        if (m_title != m_dragTitle)
-            setTitleText(m_dragTitle);
-    }
+    m_dragMoved = false;
     m_dragging = false;
     m_pickedAxis = 0;
     m_typedOffset.clear();
@@ -169,9 +162,8 @@ void Editor::applyTypedOffset()
 {
     if (!m_dragging)
         return;
-    m_dragging = false;
+    endTransformDrag();
     m_pickedAxis = 0;
-    m_typedOffset.clear();
 }
 
 int Editor::testPlaneHandles(const KMatrix4x4& gizmo, const KVector3& start, const KVector3& end,
@@ -302,9 +294,7 @@ void Editor::selectInRectangle(KScene* scene, const KVector2& corner1, const KVe
                     selection.push_back(object);
         }
     }
-    if (selection == m_selection)
-        return;
-    saveSnapshot();
+    // Selecting is no undo step.
     m_selection.swap(selection);
 }
 

@@ -4,6 +4,10 @@
 
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KLog.h"
+#include "KMesh.h"
+#include "KMeshFile.h"
+#include "KMeshRef.h"
 #include "KOCamera.h"
 #include "KOEntity.h"
 #include "KOLight.h"
@@ -103,12 +107,12 @@ bool Editor::addEntity(const char* meshPath)
     entity->setPosition(getPlacementPoint());
     entity->updateMatrix();
     m_selection.assign(1, entity);
+    recordChange();
     return true;
 }
 
 void Editor::addLight()
 {
-    saveSnapshot();
     KScene* scene = m_level->getCurrentScene();
     if (!scene)
         return;
@@ -120,11 +124,11 @@ void Editor::addLight()
     light->setRadius(1000.0f);
     light->updateMatrix();
     m_selection.assign(1, light);
+    recordChange();
 }
 
 void Editor::addCamera()
 {
-    saveSnapshot();
     KScene* scene = m_level->getCurrentScene();
     if (!scene)
         return;
@@ -136,6 +140,7 @@ void Editor::addCamera()
     camera->setEulerRotation(KVector3(90.0f, 0.0f, 0.0f));
     camera->updateMatrix();
     m_selection.assign(1, camera);
+    recordChange();
 }
 
 bool Editor::addSound(const char* soundPath, std::string* message)
@@ -156,6 +161,7 @@ bool Editor::addSound(const char* soundPath, std::string* message)
     object->setPosition(getPlacementPoint());
     object->updateMatrix();
     m_selection.assign(1, object);
+    recordChange();
     return true;
 }
 
@@ -179,12 +185,12 @@ bool Editor::addText(const char* fontPath, std::string* message)
     text->setEulerRotation(KVector3(180.0f, 0.0f, 0.0f));
     text->updateMatrix();
     m_selection.assign(1, text);
+    recordChange();
     return true;
 }
 
 void Editor::duplicateSelection()
 {
-    saveSnapshot();
     KScene* scene = m_level->getCurrentScene();
     if (m_selection.empty() || !scene)
         return;
@@ -237,13 +243,14 @@ void Editor::duplicateSelection()
     m_selection.clear();
     for (unsigned int i = first; i < scene->getObjectsNumber(); ++i)
         m_selection.push_back(scene->getObjectByIndex(i));
+    if (!m_selection.empty())
+        recordChange();
 }
 
 void Editor::deleteSelection()
 {
-    saveSnapshot();
     KScene* scene = m_level->getCurrentScene();
-    if (!scene)
+    if (!scene || m_selection.empty())
     {
         m_selection.clear();
         return;
@@ -255,6 +262,7 @@ void Editor::deleteSelection()
                      [&depths](const KObject3d* a, const KObject3d* b) { return depths[a] > depths[b]; });
     m_selection.clear();
     scene->deleteObjects(order);
+    recordChange();
 }
 
 void Editor::linkObjects(KObject3d* parent, KObject3d* child)
@@ -265,6 +273,7 @@ void Editor::linkObjects(KObject3d* parent, KObject3d* child)
         return;
     KMatrix4x4 local = parent->getMatrix()->getInverse() * (*child->getMatrix());
     setTransformFromMatrix(child, local);
+    recordChange();
 }
 
 void Editor::unlinkObject(KObject3d* currentParent, KObject3d* object)
@@ -274,4 +283,52 @@ void Editor::unlinkObject(KObject3d* currentParent, KObject3d* object)
     object->unLink();
     KMatrix4x4 world = *object->getMatrix();
     setTransformFromMatrix(object, world);
+    recordChange();
+}
+
+bool Editor::applyMaterial(KOEntity* entity, unsigned int index, const MaterialValues& values)
+{
+    KMeshRef* ref = entity ? entity->getMeshRef() : nullptr;
+    KMesh* mesh = ref ? ref->getMesh() : nullptr;
+    if (!mesh || index >= mesh->getMaterialsNumber())
+        return false;
+    m_materialEdits.noteMesh(ref);
+    MaterialEdits::MeshValues all = MaterialEdits::read(mesh);
+    all[index] = values;
+    MaterialEdits::write(mesh, all);
+    recordChange();
+    return true;
+}
+
+bool Editor::saveMeshFile(KMeshRef* ref, std::string* error)
+{
+    KMesh* mesh = ref ? ref->getMesh() : nullptr;
+    if (!mesh)
+    {
+        if (error)
+            *error = "There is no mesh to save.";
+        return false;
+    }
+    std::string path = KEngine::getInstance()->getFullFilename(ref->getFilename());
+
+    // Only a file the XML mesh reader accepts is ours to rewrite.
+    KMesh* probe = KMesh::getNew();
+    bool isXmlMesh = xmlMeshLoad(path.c_str(), probe);
+    probe->destroy();
+    std::string text;
+    if (!isXmlMesh)
+        text = "Can not save the materials: " + path + " is not a Korvane XML mesh file, so it is left unchanged.";
+    else if (!xmlMeshSave(path.c_str(), mesh))
+        text = "Could not save the mesh file " + path + "!";
+    if (!text.empty())
+    {
+        KLOG(K_LOG_ERROR, "Editor::saveMeshFile", "editorfltk/editor/EditorObjects", "%s", text.c_str());
+        if (error)
+            *error = text;
+        return false;
+    }
+    // The file now holds what is in memory: no reload of it is needed.
+    ref->updateTime();
+    m_materialEdits.markSaved(ref);
+    return true;
 }

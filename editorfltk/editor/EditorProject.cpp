@@ -115,20 +115,6 @@ void Editor::updateTitle(const char* suffix)
     setTitleText("Korvane - " + m_projectFile + " - " + getLevelName() + (suffix ? suffix : ""));
 }
 
-void Editor::markUnsavedChanges()
-{
-    m_unsavedChanges = true;
-    if (!m_levelFile.empty())
-        updateTitle(" *");
-    updateRunState();
-}
-
-void Editor::clearUnsavedChanges()
-{
-    m_unsavedChanges = false;
-    updateRunState();
-}
-
 bool Editor::newProject(const char* path)
 {
     EditorWindowState* state = EditorWindowState::getInstance();
@@ -163,7 +149,6 @@ bool Editor::newProject(const char* path)
     unmountPackage(m_packageManager);
     clear();
     start();
-    resetUndo();
     newLevel();
     loadGamePlugin();
     return true;
@@ -209,8 +194,7 @@ bool Editor::openProject(const char* path)
             manager->loadPackage(packagePath.c_str());
     }
 
-    // The previous project's snapshots must not be reachable from this one.
-    resetUndo();
+    // Both start a new undo history: the previous project's snapshots are not reachable.
     if (info.startLevel.empty() || !loadLevel(info.startLevel.c_str()))
         newLevel();
     return true;
@@ -222,8 +206,8 @@ void Editor::newLevel()
     m_level->clear();
     m_level->addNewScene()->setName("Scene-1");
     m_levelFile.clear();
-    updateTitle(nullptr);
-    clearUnsavedChanges();
+    // Undoing into another level would bring back objects of a document that is closed.
+    resetUndo();
 }
 
 bool Editor::loadLevel(const char* path)
@@ -254,14 +238,21 @@ bool Editor::loadLevel(const char* path)
     if (KScene* scene = m_level->getCurrentScene())
         scene->updateObjectsMatrices();
     resetUndo();
-    updateTitle(nullptr);
-    clearUnsavedChanges();
     return true;
 }
 
 bool Editor::saveLevel()
 {
     // xmlLevelSave leaves errno telling why it failed.
+    // The level on disk (or a mesh file) is not what the editor has: keep showing unsaved changes.
+    auto failed = [this](const std::string& text) {
+        updateTitle(" *");
+        if (m_ui)
+            m_ui->alert(text);
+        else
+            EditorUi().alert(text);
+        return false;
+    };
     errno = 0;
     if (m_levelFile.empty() || !xmlLevelSave(m_level, m_levelFile.c_str()))
     {
@@ -269,13 +260,7 @@ bool Editor::saveLevel()
         std::string text = "Could not save the level to \"" + m_levelFile + "\": " +
                            (error ? std::strerror(error) : "unknown error");
         KLOG(K_LOG_ERROR, "Editor::saveLevel", SOURCE, "%s", text.c_str());
-        // The level on disk is not the one in the editor: keep showing unsaved changes.
-        updateTitle(" *");
-        if (m_ui)
-            m_ui->alert(text);
-        else
-            EditorUi().alert(text);
-        return false;
+        return failed(text);
     }
 
     ProjectInfo info;
@@ -287,8 +272,19 @@ bool Editor::saveLevel()
         KLOG(K_LOG_WARNING, "Editor::saveLevel", SOURCE, "Could not write the project file %s: %s",
              m_projectFile.c_str(), std::strerror(errno));
 
-    updateTitle(nullptr);
-    clearUnsavedChanges();
+    // Applied materials live in mesh files: the level is only saved once they are too.
+    std::string meshErrors;
+    for (KMeshRef* ref : m_materialEdits.unsavedMeshes())
+    {
+        std::string error;
+        if (!saveMeshFile(ref, &error))
+            meshErrors += (meshErrors.empty() ? "" : "\n") + error;
+    }
+    if (!meshErrors.empty())
+        return failed(meshErrors);
+
+    markLevelSaved();
+    refreshTitle();
     return true;
 }
 

@@ -43,9 +43,9 @@ void Editor::updateRunState()
     state.processId = getpid();
     state.projectFile = m_projectFile;
     state.levelFile = m_levelFile;
-    if (m_presentSlot >= 0)
-        state.snapshot = std::to_string(m_presentSlot) + ".level";
-    state.unsaved = m_unsavedChanges;
+    // The slot of the present state always holds it (the history starts with a snapshot).
+    state.snapshot = std::to_string(m_undoIndex) + ".level";
+    state.unsaved = hasUnsavedChanges();
     m_undoFolder->writeState(state);
 }
 
@@ -90,8 +90,7 @@ bool Editor::recoverAbandonedWork(const std::string& temporaryDirectory)
         // The level keeps its own file (untouched until the user saves) and its changes count as
         // unsaved; this run's undo directory holds them from now on, then the old one can go.
         m_levelFile = state.levelFile;
-        updateTitle(nullptr);
-        saveSnapshot();
+        markUnsavedChanges();
         folder->remove();
         KLOG(K_LOG_INFO, "Editor::recoverAbandonedWork", SOURCE, "Recovered the unsaved changes of %s",
              levelOfRun(state).c_str());

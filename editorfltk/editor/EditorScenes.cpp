@@ -1,7 +1,10 @@
 // Editor: the scene operations of the scene choice and dialogs (switch, add, delete, set up) and
-// removing a behaviour; each records its undo snapshot first.
+// adding and removing a behaviour; each records its undo step once done.
 #include "Editor.h"
 
+#include "KBehavior.h"
+#include "KBehaviorManager.h"
+#include "KEngine.h"
 #include "KLevel.h"
 #include "KObject3d.h"
 #include "KScene.h"
@@ -11,9 +14,9 @@ bool Editor::switchScene(unsigned int index)
 {
     if (!m_level || index >= m_level->getScenesNumber())
         return false;
-    saveSnapshot();
     m_level->setCurrentSceneId(index);
     clearSelection();
+    recordChange();
     return true;
 }
 
@@ -21,19 +24,21 @@ bool Editor::addScene(const char* name)
 {
     if (!m_level || !name || !name[0])
         return false;
-    saveSnapshot();
     KScene* scene = m_level->addNewScene();
     scene->setName(name);
-    return switchScene(m_level->getScenesNumber() - 1);
+    m_level->setCurrentSceneId(m_level->getScenesNumber() - 1);
+    clearSelection();
+    recordChange();
+    return true;
 }
 
 bool Editor::deleteCurrentScene()
 {
     if (!m_level || m_level->getScenesNumber() <= 1)
         return false;
-    saveSnapshot();
     m_level->deleteScene(m_level->getCurrentSceneId());
     clearSelection();
+    recordChange();
     return true;
 }
 
@@ -42,7 +47,6 @@ void Editor::setupCurrentScene(const char* name, const char* scriptFile)
     KScene* scene = m_level ? m_level->getCurrentScene() : nullptr;
     if (!scene)
         return;
-    saveSnapshot();
     scene->setName(name);
     std::string script = scriptFile ? scriptFile : "";
     if (!script.empty() && script[0] == '/' && isFileExist(script.c_str()))
@@ -52,13 +56,37 @@ void Editor::setupCurrentScene(const char* name, const char* scriptFile)
             script = inProject;
     }
     scene->setScriptFilename(script.c_str());
+    recordChange();
+}
+
+KBehavior* Editor::addBehavior(KObject3d* object, const char* typeName, std::string* error)
+{
+    KBehaviorCreator* creator =
+        object && typeName ? KEngine::getInstance()->getBehaviorManager()->getBehaviorByName(typeName) : nullptr;
+    std::string reason;
+    if (!object)
+        reason = "Object does not exist!";
+    else if (!creator)
+        reason = "Behavior does not exist!";
+    else if (creator->getObjectType() != 0 && creator->getObjectType() != object->getType())
+        reason = "Behavior is from a different type!";
+    KBehavior* behavior = reason.empty() ? creator->getNewBehavior(object) : nullptr;
+    if (!behavior)
+    {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    object->addBehavior(behavior);
+    recordChange();
+    return behavior;
 }
 
 bool Editor::removeBehavior(KObject3d* object, unsigned int index)
 {
     if (!object || index >= object->getBehaviorsNumber())
         return false;
-    saveSnapshot();
     object->deleteBehavior(index);
+    recordChange();
     return true;
 }

@@ -37,7 +37,6 @@ void Editor::toggleSelection(KObject3d* object)
 void Editor::selectAll()
 {
     KScene* scene = m_level ? m_level->getCurrentScene() : nullptr;
-    saveSnapshot();
     size_t selected = m_selection.size();
     m_selection.clear();
     if (!scene || selected == scene->getObjectsNumber())
@@ -75,10 +74,7 @@ void Editor::selectObjects(KScene* scene, bool additive)
         m_selection.clear();
 
     if (KObject3d* object = pickObject(scene, start, end, nullptr))
-    {
-        saveSnapshot();
         toggleSelection(object);
-    }
     else
         m_lastPressOnNothing = true;
 }
@@ -91,10 +87,7 @@ void Editor::selectObjectsRemoving(KScene* scene)
     if (!m_selection.empty() && testAxis(&m_camera, start, end, getGizmoPosition(), getGizmoSize()) != 0)
         return;
     if (KObject3d* object = pickObject(scene, start, end, nullptr))
-    {
-        saveSnapshot();
         toggleSelection(object);
-    }
     else
         m_lastPressOnNothing = true;
 }

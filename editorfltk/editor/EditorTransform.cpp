@@ -230,6 +230,7 @@ void Editor::transformSelection()
         m_dragging = false; // the selection changed since the grab: that drag is over
     if (!m_dragging)
         recordDragStart();
+    m_dragMoved = true;
     switch (m_transformMode)
     {
     case TRANSFORM_TRANSLATE: translateDrag(); break;

@@ -25,7 +25,6 @@ void add_mesh_callback(Fl_Widget*, void*)
     std::string path = chooseAsset("Choose mesh", "*.mesh", "meshs");
     if (!path.empty())
     {
-        editor->saveSnapshot();
         if (!editor->addEntity(path.c_str()))
             CallbackContext::ui()->alert("Could not load the mesh \"" + path + "\"");
         CallbackContext::refresh();
@@ -39,7 +38,6 @@ void add_light_callback(Fl_Widget*, void*)
     Editor* editor = CallbackContext::editor();
     if (!editor)
         return;
-    editor->saveSnapshot();
     editor->addLight();
     CallbackContext::refresh();
     CallbackContext::redrawViewport();
@@ -53,7 +51,6 @@ void add_text_callback(Fl_Widget*, void*)
     std::string path = chooseAsset("Choose font", "*.ttf", "fonts");
     if (path.empty())
         return;
-    editor->saveSnapshot();
     std::string reason;
     if (!editor->addText(path.c_str(), &reason))
         CallbackContext::ui()->alert(reason.empty() ? "Could not load the font \"" + path + "\"" : reason);

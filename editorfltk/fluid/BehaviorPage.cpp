@@ -10,8 +10,6 @@
 #include "Editor.h"
 #include "KBLua.h"
 #include "KBehavior.h"
-#include "KBehaviorManager.h"
-#include "KEngine.h"
 #include "KLog.h"
 #include "KLevel.h"
 #include "KObject3d.h"
@@ -77,25 +75,30 @@ void logLine(int level, const char* function, const std::string& text)
     KLog::log(level, function, SOURCE, __LINE__);
 }
 
-// The first behaviour of the type with a variable of that name and kind; null when none.
+// The variable of that name and kind in the widget's own behaviour (its index, still of its
+// type), so that two behaviours of one type each edit themselves; null when gone.
 void* findVariable(KObject3d* object, const WidgetData* d)
 {
     if (!object || !d)
         return nullptr;
-    for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
+    KBehavior* behavior = object->getBehavior(d->behaviorIndex);
+    if (!behavior || d->behaviorName != behavior->getName())
+        return nullptr;
+    unsigned int count = behavior->getVariablesNumber();
+    for (unsigned int j = 0; j < count; j++)
     {
-        KBehavior* behavior = object->getBehavior(i);
-        if (!behavior || d->behaviorName != behavior->getName())
-            continue;
-        unsigned int count = behavior->getVariablesNumber();
-        for (unsigned int j = 0; j < count; j++)
-        {
-            KVariable variable = behavior->getVariable(j);
-            if (d->variableName == variable.getName() && variable.getType() == d->kind && variable.getPointer())
-                return variable.getPointer();
-        }
+        KVariable variable = behavior->getVariable(j);
+        if (d->variableName == variable.getName() && variable.getType() == d->kind && variable.getPointer())
+            return variable.getPointer();
     }
     return nullptr;
+}
+
+// Each variable edit is one undo step; consecutive edits of one field merge.
+void recordVariableEdit(KObject3d* object, const WidgetData* d)
+{
+    std::string field = std::to_string(d->behaviorIndex) + ":" + d->variableName + ":" + std::to_string(d->component);
+    ObjectPanels::recordEdit(("behavior:" + field).c_str(), nullptr, object->getName());
 }
 
 // Removes every frame of the page; the widgets are deleted once the running callback is over.
@@ -169,6 +172,7 @@ void setStringVariable(WidgetData* d, std::string text)
             CallbackContext::ui()->alert(reason);
     }
     ((KString*)pointer)->set(text.c_str());
+    recordVariableEdit(object, d);
     if (script || isFileVariable(d->variableName.c_str()))
         create_behavior_ui(object);
 }
@@ -364,14 +368,20 @@ void create_behavior_ui(KObject3d* object)
 
 void behavior_bool_callback(Fl_Widget* widget, void* data)
 {
-    if (void* pointer = findVariable(ObjectPanels::editedObject(), (WidgetData*)data))
+    KObject3d* object = ObjectPanels::editedObject();
+    if (void* pointer = findVariable(object, (WidgetData*)data))
+    {
         *(bool*)pointer = ((Fl_Check_Button*)widget)->value() != 0;
+        if (Editor* editor = Editor::getExisting())
+            editor->recordChange();
+    }
 }
 
 void behavior_int_callback(Fl_Widget* widget, void* data)
 {
     WidgetData* d = (WidgetData*)data;
-    void* pointer = findVariable(ObjectPanels::editedObject(), d);
+    KObject3d* object = ObjectPanels::editedObject();
+    void* pointer = findVariable(object, d);
     if (!pointer)
         return;
     // Truncated toward zero, and kept inside the variable's range (unsigned variables stop at 0).
@@ -380,12 +390,17 @@ void behavior_int_callback(Fl_Widget* widget, void* data)
         *(unsigned int*)pointer = (unsigned int)std::clamp(value, 0.0, 4294967295.0);
     else
         *(int*)pointer = (int)std::clamp(value, -2147483648.0, 2147483647.0);
+    recordVariableEdit(object, d);
 }
 
 void behavior_float_callback(Fl_Widget* widget, void* data)
 {
-    if (void* pointer = findVariable(ObjectPanels::editedObject(), (WidgetData*)data))
+    KObject3d* object = ObjectPanels::editedObject();
+    if (void* pointer = findVariable(object, (WidgetData*)data))
+    {
         *(float*)pointer = (float)((Fl_Value_Input*)widget)->value();
+        recordVariableEdit(object, (WidgetData*)data);
+    }
 }
 
 void behavior_string_callback(Fl_Widget* widget, void* data)
@@ -435,7 +450,10 @@ void vectorCallback(Fl_Widget* widget, WidgetData* d, int components)
         return;
     }
     if (d->component >= 0 && d->component < components)
+    {
         vector[d->component] = (float)((Fl_Value_Input*)widget)->value();
+        recordVariableEdit(object, d);
+    }
 }
 }
 
@@ -479,28 +497,23 @@ void add_behavior_menu_callback(Fl_Widget*, void* data)
     // The menu is rebuilt below; keep a copy of the name.
     std::string typeName = data ? (const char*)data : "";
     logLine(K_LOG_INFO, "add_behavior_menu_callback", "Adding behavior to object");
-    KObject3d* object = ObjectPanels::editedObject();
+    // The behaviour goes to the selected object (the one the pages show).
+    Editor* editor = Editor::getExisting();
+    KObject3d* object = (editor && !editor->getSelection().empty()) ? editor->getSelection()[0]
+                                                                     : ObjectPanels::editedObject();
     if (!object)
     {
         logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Object does not exist!");
         return;
     }
-    KBehaviorCreator* creator = KEngine::getInstance()->getBehaviorManager()->getBehaviorByName(typeName.c_str());
-    if (!creator)
+    std::string error;
+    if (!editor || !editor->addBehavior(object, typeName.c_str(), &error))
     {
-        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Behavior does not exist!");
+        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: " + error);
+        if (error == "Behavior is from a different type!")
+            ObjectPanels::alert("Could not add behavior: Behavior is from a different type than the object!");
         return;
     }
-    if (creator->getObjectType() != 0 && creator->getObjectType() != object->getType())
-    {
-        logLine(K_LOG_ERROR, "add_behavior_menu_callback", "Can't add behavior: Behavior is from a different type!");
-        ObjectPanels::alert("Could not add behavior: Behavior is from a different type than the object!");
-        return;
-    }
-    KBehavior* behavior = creator->getNewBehavior(object);
-    if (!behavior)
-        return;
-    object->addBehavior(behavior);
     refresh_lists();
     create_behavior_ui(object);
 }

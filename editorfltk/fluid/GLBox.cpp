@@ -6,6 +6,7 @@
 #include "DialogUi.h"
 #include "EditorWindow.h"
 #include "ObjectPanels.h"
+#include "SceneTree.h"
 
 #include "Editor.h"
 #include "EditorWindowState.h"
@@ -96,21 +97,9 @@ void GLBox::selectUnderMouse()
 
 void GLBox::syncTreeToSelection()
 {
-    Editor* editor = Editor::getInstance();
-    if (Fl_Tree* tree = EditorWindow::getInstance()->sceneTree)
-    {
-        tree->deselect_all(nullptr, 1);
-        g_fullRefresh = true;
-        Fl_Tree_Item* root = tree->root();
-        for (Fl_Tree_Item* item = tree->first(); item && !editor->getSelection().empty(); item = tree->next(item))
-        {
-            if (item == root)
-                continue;
-            const char* name = editor->getSelection()[0]->getName();
-            if (item->label() && std::strcmp(item->label(), name) == 0)
-                tree->select(item, 1);
-        }
-    }
+    // The tree and the pages follow the new selection.
+    SceneTree::showSelection(EditorWindow::getInstance()->sceneTree);
+    show_selection();
     redraw();
     redrawSpecialPage();
 }
@@ -133,15 +122,11 @@ void GLBox::synchroniseLetters()
 
 int GLBox::commonTail(int event)
 {
-    // Re-selecting the tree item refreshes the property fields while a drag changes the object.
-    Fl_Tree* tree = EditorWindow::getInstance()->sceneTree;
-    if (tree)
-        if (Fl_Tree_Item* item = tree->first_selected_item())
+    // A drag changes the shown object: its numbers on the pages follow.
+    if (event == FL_DRAG || event == FL_RELEASE)
+        if (KObject3d* shown = ObjectPanels::shownObject())
         {
-            g_fullRefresh = false;
-            tree->deselect(item, 1);
-            tree->select(item, 1);
-            g_fullRefresh = true;
+            show_object(shown, false);
             redrawSpecialPage();
         }
     return Fl_Gl_Window::handle(event);

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "DialogUi.h"
+#include "EditorMenuBar.h"
 #include "EditorWindow.h"
 #include "MenuCallbacks.h"
 #include "PanelCallbacks.h"
@@ -255,7 +256,7 @@ Fl_Double_Window* MainWindow::build(DialogUi* ui)
     window->user_data(w);
     window->callback(main_window_close_callback, w);
 
-    w->menuBar = new Fl_Menu_Bar(0, 0, 920, 25);
+    w->menuBar = new EditorMenuBar(0, 0, 920, 25);
     w->menuBar->menu(s_menuTable);
     w->rebuildRecentMenu();
 
@@ -271,6 +272,8 @@ Fl_Double_Window* MainWindow::build(DialogUi* ui)
 
     w->sceneTree = new Fl_Tree(0, 55, 201, 570);
     w->sceneTree->callback(scene_tree_callback);
+    // Ctrl-click and Shift-click extend the selection, as Shift-click does in the viewport.
+    w->sceneTree->selectmode(FL_TREE_SELECT_MULTI);
 
     w->toolGroup = new Fl_Group(3, 24, 708, 30);
     w->translateButton = transformButton(258, 27, 90, 24, "Translate", '1', 't');

@@ -5,6 +5,7 @@
 #include "ObjectPanels.h"
 #include "PanelWidgets.h"
 
+#include "Editor.h"
 #include "KEngine.h"
 #include "KLog.h"
 #include "KMaterial.h"
@@ -156,53 +157,37 @@ void MaterialEditDlg::material_changed(Fl_Widget*, void* data)
 void MaterialEditDlg::apply_callback(Fl_Widget*, void* data)
 {
     MaterialEditDlg* dialog = (MaterialEditDlg*)data;
+    Editor* editor = Editor::getExisting();
     KMesh* mesh = dialog->findMesh("MaterialEditDlg::apply_callback");
-    if (!mesh)
-        return;
     int index = dialog->materialChoice->value();
-    KMaterial* material = index >= 0 ? mesh->getMaterial((unsigned int)index) : nullptr;
-    if (!material)
+    if (!editor || !mesh || index < 0)
         return;
-    material->setEmit(readFields(dialog->emit));
-    material->setDiffuse(readFields(dialog->diffuse));
-    material->setSpecular(readFields(dialog->specular));
-    material->setShininess((float)dialog->shininess->value());
-    material->setOpacity((float)dialog->opacity->value());
-    ObjectPanels::redrawViewport();
+    MaterialValues values;
+    values.emit = readFields(dialog->emit);
+    values.diffuse = readFields(dialog->diffuse);
+    values.specular = readFields(dialog->specular);
+    values.shininess = (float)dialog->shininess->value();
+    values.opacity = (float)dialog->opacity->value();
+    // One undo step, and the level's next save writes the mesh file too.
+    if (editor->applyMaterial(dialog->findEntity(), (unsigned int)index, values))
+        ObjectPanels::redrawViewport();
 }
 
 bool MaterialEditDlg::saveEntityMesh(KOEntity* entity)
 {
-    KMesh* mesh = entity ? entity->getMesh() : nullptr;
+    Editor* editor = Editor::getExisting();
     KMeshRef* ref = entity ? entity->getMeshRef() : nullptr;
-    if (!mesh || !ref)
+    if (!editor || !ref || !entity->getMesh())
     {
         logLine(K_LOG_ERROR, "MaterialEditDlg::save_callback", "mesh == NULL! This should not happen!");
         return false;
     }
-    std::string path = KEngine::getInstance()->getFullFilename(ref->getFilename());
-
-    // Only a file the XML mesh reader accepts is ours to rewrite.
-    KMesh* probe = KMesh::getNew();
-    bool isXmlMesh = xmlMeshLoad(path.c_str(), probe);
-    probe->destroy();
-    if (!isXmlMesh)
+    std::string error;
+    if (!editor->saveMeshFile(ref, &error))
     {
-        std::string text = "Can not save the materials: " + path +
-                           " is not a Korvane XML mesh file, so it is left unchanged.";
-        logLine(K_LOG_ERROR, "MaterialEditDlg::save_callback", text);
-        ObjectPanels::alert(text);
+        ObjectPanels::alert(error);
         return false;
     }
-    if (!xmlMeshSave(path.c_str(), mesh))
-    {
-        std::string text = "Could not save the mesh file " + path + "!";
-        logLine(K_LOG_ERROR, "MaterialEditDlg::save_callback", text);
-        ObjectPanels::alert(text);
-        return false;
-    }
-    // The file now holds what is in memory: no reload of it is needed.
-    ref->updateTime();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // MaterialEditDlg: the modal "Edit Materials" dialog of the entity panel. It lists the materials
 // of the named entity's mesh, shows the chosen one's emit, diffuse and specular colours, opacity
-// and shininess, writes the fields into the material on "Apply" and writes the whole mesh back to
-// its file on "Save". The material is always looked up again from the entity's name, so the
+// and shininess, writes the fields into the material on "Apply" (one undo step; the level's next
+// save also writes the mesh file) and writes the whole mesh back to its file on "Save". The material is always looked up again from the entity's name, so the
 // dialog never holds a pointer into the mesh.
 //
 // Ownership: one object per opening, made by the "Edit Materials" callback; it owns its window
@@ -37,9 +37,8 @@ public:
     static void close_callback(Fl_Widget* widget, void* data);
     static void choose_color_callback(Fl_Widget* widget, void* data);
 
-    // Writes entity's mesh, as it is in memory, over its mesh file. Refused with an alert (false)
-    // when that file is not one the XML mesh reader reads (an imported .obj, a binary mesh), so
-    // a source file is never replaced by XML; a failed write is alerted naming the file.
+    // Writes entity's mesh, as it is in memory, over its mesh file (Editor::saveMeshFile); a
+    // refusal or a failed write is alerted (false).
     static bool saveEntityMesh(KOEntity* entity);
 
     Fl_Double_Window* window = nullptr;

@@ -31,7 +31,7 @@ void logLine(int level, const char* function, const std::string& text)
 }
 }
 
-void edit_object_callback(Fl_Widget*, void* data)
+void edit_object_callback(Fl_Widget* widget, void* data)
 {
     EditorWindow* w = EditorWindow::getInstance();
     std::string name = ObjectPanels::editedName();
@@ -62,6 +62,7 @@ void edit_object_callback(Fl_Widget*, void* data)
         return;
     }
     object->updateMatrix();
+    ObjectPanels::recordEdit("transform", widget, object->getName());
     ObjectPanels::redrawViewport();
 }
 
@@ -74,6 +75,7 @@ void edit_name_callback(Fl_Widget*, void*)
     if (!editor || !scene || !object || !w->nameInput || !w->parentInput)
         return;
 
+    bool renamed = std::string(object->getName()) != (w->nameInput->value() ? w->nameInput->value() : "");
     object->setName(w->nameInput->value());
     ObjectPanels::setShownObject(object);
 
@@ -112,5 +114,8 @@ void edit_name_callback(Fl_Widget*, void*)
     // or the next field edit would write the old ones and move the object.
     if (relinked)
         show_object(object, false);
+    // A new link is recorded by the link itself, together with the new name.
+    else if (renamed)
+        editor->recordChange();
     refresh_lists();
 }

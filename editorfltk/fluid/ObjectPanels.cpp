@@ -22,7 +22,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 
-bool g_fullRefresh = true;
+#include <cstdio>
 
 namespace
 {
@@ -55,6 +55,16 @@ void ObjectPanels::redrawViewport()
     Editor* editor = Editor::getExisting();
     if (editor && editor->getUi())
         editor->getUi()->redrawViewport();
+}
+
+void ObjectPanels::recordEdit(const char* what, const void* field, const char* objectName)
+{
+    Editor* editor = Editor::getExisting();
+    if (!editor)
+        return;
+    char address[32];
+    std::snprintf(address, sizeof(address), "%p", field);
+    editor->recordChange(std::string(what ? what : "") + ":" + address + ":" + (objectName ? objectName : ""));
 }
 
 void ObjectPanels::alert(const std::string& text)
@@ -167,4 +177,33 @@ void show_object(KObject3d* object, bool fullRefresh)
     if (w->specialPage)
         w->specialPage->redraw();
     ObjectPanels::redrawViewport();
+}
+
+void show_selection()
+{
+    Editor* editor = Editor::getExisting();
+    KObject3d* first = (editor && !editor->getSelection().empty()) ? editor->getSelection()[0] : nullptr;
+    if (!first)
+        clear_pages();
+    else
+        show_object(first, true);
+}
+
+void clear_pages()
+{
+    EditorWindow* w = EditorWindow::getInstance();
+    ObjectPanels::forgetShownObject();
+    ObjectPanels::destroyPanelsExcept(0);
+    clear_behavior_ui();
+    if (w->nameInput)
+        w->nameInput->value("");
+    if (w->parentInput)
+        w->parentInput->value("");
+    Fl_Value_Input* fields[9] = {w->positionX, w->positionY, w->positionZ, w->rotationX, w->rotationY,
+                                 w->rotationZ, w->scaleX,    w->scaleY,    w->scaleZ};
+    for (int i = 0; i < 9; i++)
+        if (fields[i])
+            fields[i]->value(i < 6 ? 0.0 : 1.0);
+    if (w->specialPage)
+        w->specialPage->redraw();
 }

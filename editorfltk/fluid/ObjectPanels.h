@@ -13,12 +13,13 @@
 class KObject3d;
 class KScene;
 
-// The full-refresh flag: true except while the viewport re-selects the current tree item after
-// one of its events, so that dragging an object only refreshes the numbers.
-extern bool g_fullRefresh;
-
 // Shows object on the pages (values only unless fullRefresh); null does nothing.
 void show_object(KObject3d* object, bool fullRefresh);
+// The pages follow the editor's selection: they show its first object, or nothing when the
+// selection is empty.
+void show_selection();
+// Empties the pages: no name, no parent, no type panel, no behaviours.
+void clear_pages();
 
 class ObjectPanels
 {
@@ -30,6 +31,9 @@ public:
     // The current scene's first object with the name of "Name:"; null when none.
     static KObject3d* editedObject();
     static void redrawViewport();
+    // Records a field edit of the named object as one undo step; consecutive edits of the same
+    // field (what, the widget or its role) of the same object merge into one step.
+    static void recordEdit(const char* what, const void* field, const char* objectName);
     static void alert(const std::string& text);
 
     // The object last shown by show_object when the current scene still holds it and it still

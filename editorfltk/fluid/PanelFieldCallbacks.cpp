@@ -49,6 +49,13 @@ void redrawSpecialPage()
         w->specialPage->redraw();
 }
 
+// A change that is its own undo step (a check box, a choice, a chosen file).
+void recordChange()
+{
+    if (Editor* editor = Editor::getExisting())
+        editor->recordChange();
+}
+
 // Runs the colour chooser on three fields; false when cancelled.
 bool chooseColor(Fl_Value_Input* r, Fl_Value_Input* g, Fl_Value_Input* b)
 {
@@ -65,7 +72,7 @@ bool chooseColor(Fl_Value_Input* r, Fl_Value_Input* g, Fl_Value_Input* b)
 }
 }
 
-void edit_light_properties(Fl_Widget*, void*)
+void edit_light_properties(Fl_Widget* widget, void*)
 {
     EditorWindow* w = EditorWindow::getInstance();
     KOLight* light = lookup(&KScene::getLightByName);
@@ -82,6 +89,7 @@ void edit_light_properties(Fl_Widget*, void*)
         return;
     }
     LightPanel::apply(w, light);
+    ObjectPanels::recordEdit("light", widget, light->getName());
     ObjectPanels::redrawViewport();
     redrawSpecialPage();
 }
@@ -92,6 +100,7 @@ void edit_light_check_callback(Fl_Widget*, void*)
     if (!light)
         return;
     LightPanel::applyChecks(EditorWindow::getInstance(), light);
+    recordChange();
     ObjectPanels::redrawViewport();
 }
 
@@ -110,6 +119,7 @@ void edit_entity_check_callback(Fl_Widget*, void*)
         return;
     bool hadPhysics = entity->getPhysicsProperties() != nullptr;
     EntityPanel::applyChecks(w, entity);
+    recordChange();
     if (hadPhysics && !entity->getPhysicsProperties())
         return;
     // Freshly created properties carry the engine's defaults: show them, so the next field edit
@@ -123,14 +133,19 @@ void entity_shape_callback(Fl_Widget*, void* data)
 {
     KOEntity* entity = lookup(&KScene::getEntityByName);
     if (entity && entity->getPhysicsProperties())
+    {
         entity->getPhysicsProperties()->setCollisionShape((int)(fl_intptr_t)data);
+        recordChange();
+    }
 }
 
-void edit_entity_physics_callback(Fl_Widget*, void*)
+void edit_entity_physics_callback(Fl_Widget* widget, void*)
 {
     KOEntity* entity = lookup(&KScene::getEntityByName);
-    if (entity)
-        EntityPanel::applyPhysics(EditorWindow::getInstance(), entity);
+    if (!entity)
+        return;
+    EntityPanel::applyPhysics(EditorWindow::getInstance(), entity);
+    ObjectPanels::recordEdit("physics", widget, entity->getName());
 }
 
 void edit_materials_callback(Fl_Widget*, void*)
@@ -143,7 +158,7 @@ void edit_materials_callback(Fl_Widget*, void*)
         delete dialog;
 }
 
-void edit_camera_properties(Fl_Widget*, void*)
+void edit_camera_properties(Fl_Widget* widget, void*)
 {
     KOCamera* camera = lookup(&KScene::getCameraByName);
     if (!camera)
@@ -153,6 +168,7 @@ void edit_camera_properties(Fl_Widget*, void*)
         return;
     }
     CameraPanel::apply(EditorWindow::getInstance(), camera);
+    ObjectPanels::recordEdit("camera", widget, camera->getName());
 }
 
 void edit_camera_properties_chk_btn(Fl_Widget*, void*)
@@ -165,6 +181,7 @@ void edit_camera_properties_chk_btn(Fl_Widget*, void*)
         return;
     }
     CameraPanel::applyChecks(EditorWindow::getInstance(), camera);
+    recordChange();
 }
 
 bool text_load_font(const char* path, KOText* text)
@@ -186,7 +203,7 @@ bool text_load_font(const char* path, KOText* text)
     return true;
 }
 
-void edit_text_properties(Fl_Widget*, void*)
+void edit_text_properties(Fl_Widget* widget, void*)
 {
     EditorWindow* w = EditorWindow::getInstance();
     KOText* text = lookup(&KScene::getTextByName);
@@ -202,6 +219,7 @@ void edit_text_properties(Fl_Widget*, void*)
         w->textFont->value(text->getFontRef() ? text->getFontRef()->getFilename() : "");
         ObjectPanels::alert("Could not load font!");
     }
+    ObjectPanels::recordEdit("text", widget, text->getName());
     ObjectPanels::redrawViewport();
 }
 
@@ -235,6 +253,7 @@ void text_find_font_callback(Fl_Widget*, void*)
     {
         if (w->textFont)
             w->textFont->value(path.c_str());
+        recordChange();
         ObjectPanels::redrawViewport();
     }
     else
@@ -253,6 +272,7 @@ void text_alignment_callback(Fl_Widget*, void* data)
         return;
     }
     text->setAlign((int)(fl_intptr_t)data);
+    recordChange();
     ObjectPanels::redrawViewport();
 }
 
@@ -263,9 +283,11 @@ void text_choose_color_callback(Fl_Widget*, void*)
         edit_text_properties(nullptr, nullptr);
 }
 
-void edit_sound_properties(Fl_Widget*, void*)
+void edit_sound_properties(Fl_Widget* widget, void*)
 {
     KOSound* sound = lookup(&KScene::getSoundByName);
-    if (sound)
-        SoundPanel::apply(EditorWindow::getInstance(), sound);
+    if (!sound)
+        return;
+    SoundPanel::apply(EditorWindow::getInstance(), sound);
+    ObjectPanels::recordEdit("sound", widget, sound->getName());
 }

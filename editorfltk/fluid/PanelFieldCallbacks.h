@@ -1,7 +1,7 @@
 // The field callbacks of the five type panels of the "Special" page. Each looks the object up by
 // the text of "Name:" in the current scene, writes the panel's fields into it (through the
 // panel's apply routine) and redraws the viewport; a missing object is logged and changes
-// nothing. Property edits record no undo snapshot.
+// nothing. Each edit is one undo step; consecutive edits of one value field of one object merge.
 #pragma once
 
 class Fl_Widget;

@@ -14,8 +14,11 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Tree.H>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -289,40 +292,111 @@ void refresh_lists()
     }
 
     w->rebuildBehaviorMenu();
-    // The behaviour page may show behaviours this refresh follows on removing.
-    KObject3d* shown = ObjectPanels::shownObject();
-    if (shown)
-        create_behavior_ui(shown);
-    else if (KObject3d* same = ObjectPanels::editedObject())
-    {
-        // Undo, redo and level loads replace every object: the pages show the object of the
-        // same name again, so a field edit never writes back values of an object that is gone.
-        show_object(same, true);
-    }
-    else
-        clear_behavior_ui();
+    // Objects may have been replaced (undo, redo, a level load) or deleted: the tree and the pages
+    // show the editor's selection again, never an object that is gone.
+    SceneTree::showSelection(w->sceneTree);
+    show_selection();
 
     if (w->sceneTree)
         w->sceneTree->redraw();
 }
 
+KObject3d* SceneTree::objectOf(Fl_Tree* tree, Fl_Tree_Item* item)
+{
+    if (!item || item == tree->root() || !item->label())
+        return nullptr;
+    KScene* scene = ObjectPanels::currentScene();
+    return scene ? scene->getObjectByName(item->label()) : nullptr;
+}
+
+std::string SceneTree::itemPath(Fl_Tree* tree, Fl_Tree_Item* item)
+{
+    std::string path;
+    for (Fl_Tree_Item* i = item; i && i != tree->root(); i = i->parent())
+        path = "/" + escapeName(i->label()) + path;
+    return path;
+}
+
+void SceneTree::showSelection(Fl_Tree* tree)
+{
+    Editor* editor = Editor::getExisting();
+    if (!tree || !editor)
+        return;
+    tree->deselect_all(nullptr, 0);
+    const std::vector<KObject3d*>& selection = editor->getSelection();
+    if (selection.empty())
+        return;
+    // One walk over the items; only those labelled like a selected object get their path built.
+    std::unordered_set<std::string> names, paths;
+    for (KObject3d* object : selection)
+    {
+        names.insert(object->getName());
+        paths.insert(objectPath(object));
+    }
+    for (Fl_Tree_Item* item = tree->first(); item; item = tree->next(item))
+        if (item != tree->root() && item->label() && names.count(item->label()) &&
+            paths.count(itemPath(tree, item)))
+            tree->select(item, 0);
+}
+
 void scene_tree_callback(Fl_Widget*, void*)
 {
     EditorWindow* w = EditorWindow::getInstance();
-    if (!w->sceneTree)
+    Editor* editor = Editor::getExisting();
+    Fl_Tree* tree = w->sceneTree;
+    if (!tree || !editor)
         return;
-    Fl_Tree_Item* item = w->sceneTree->first_selected_item();
-    if (!item || !item->label() || std::string(item->label()) == "ROOT")
+    // A click (Ctrl or Shift extending it) calls back once per item it selects or deselects:
+    // each call changes the editor's selection by that item. Any other call takes the whole
+    // selection from the tree.
+    Fl_Tree_Item* changed = tree->callback_item();
+    Fl_Tree_Reason reason = tree->callback_reason();
+    tree->callback_item(nullptr);
+    tree->callback_reason(FL_TREE_REASON_NONE);
+    if (changed && reason != FL_TREE_REASON_SELECTED && reason != FL_TREE_REASON_DESELECTED)
         return;
-    KScene* scene = ObjectPanels::currentScene();
-    KObject3d* object = scene ? scene->getObjectByName(item->label()) : nullptr;
-    if (!object)
+
+    std::vector<KObject3d*> selection = editor->getSelection();
+    if (changed)
     {
-        KLog::m_string = "Object does not exist!";
-        KLog::log(K_LOG_ERROR, "scene_tree_callback", SOURCE, __LINE__);
-        return;
+        KObject3d* object = SceneTree::objectOf(tree, changed);
+        auto at = std::find(selection.begin(), selection.end(), object);
+        if (object && reason == FL_TREE_REASON_SELECTED && at == selection.end())
+            selection.push_back(object);
+        else if (object && reason == FL_TREE_REASON_DESELECTED && at != selection.end())
+            selection.erase(at);
+        else if (!object && reason == FL_TREE_REASON_SELECTED)
+            KLOG(K_LOG_ERROR, "scene_tree_callback", SOURCE, "Object does not exist!");
     }
-    show_object(object, g_fullRefresh);
+    else
+    {
+        // Objects selected before keep their order; newly selected ones follow in tree order.
+        std::vector<KObject3d*> chosen;
+        bool missing = false;
+        for (Fl_Tree_Item* item = tree->first_selected_item(); item; item = tree->next_selected_item(item))
+        {
+            KObject3d* object = SceneTree::objectOf(tree, item);
+            if (object && std::find(chosen.begin(), chosen.end(), object) == chosen.end())
+                chosen.push_back(object);
+            missing = missing || (!object && item != tree->root());
+        }
+        if (missing)
+            KLOG(K_LOG_ERROR, "scene_tree_callback", SOURCE, "Object does not exist!");
+        std::vector<KObject3d*> kept;
+        for (KObject3d* object : selection)
+            if (std::find(chosen.begin(), chosen.end(), object) != chosen.end())
+                kept.push_back(object);
+        for (KObject3d* object : chosen)
+            if (std::find(kept.begin(), kept.end(), object) == kept.end())
+                kept.push_back(object);
+        selection = kept;
+    }
+
+    KObject3d* shownBefore = ObjectPanels::shownObject();
+    editor->setSelection(selection);
+    if (selection.empty() || selection[0] != shownBefore)
+        show_selection();
+    ObjectPanels::redrawViewport();
 }
 
 void scene_switch_callback(Fl_Widget*, void* data)

@@ -9,6 +9,10 @@
 // undo that restores the same names) touches no item; many changes at once rebuild the tree, in
 // time linear in the number of objects however deep or wide the hierarchy is.
 //
+// The tree selects what the editor selects: a click makes its object the selection, Ctrl-click
+// and Shift-click extend it (scene_tree_callback), and every refresh highlights the editor's
+// selection again.
+//
 // Ownership: the widgets belong to the main window; the tree and the choice hold nothing but
 // their items, and the tree's items are added and removed only through update().
 #pragma once
@@ -16,6 +20,7 @@
 #include <string>
 
 class Fl_Tree;
+class Fl_Tree_Item;
 class Fl_Widget;
 class KObject3d;
 class KScene;
@@ -30,6 +35,12 @@ public:
     // Makes tree show scene's objects (none for a null scene), in the order a fresh build gives:
     // top-level objects in scene order, each followed by its descendants in child order.
     static void update(Fl_Tree* tree, KScene* scene);
+    // The current scene's first object named like item; null for the root, none or no object.
+    static KObject3d* objectOf(Fl_Tree* tree, Fl_Tree_Item* item);
+    // The escaped tree path of item.
+    static std::string itemPath(Fl_Tree* tree, Fl_Tree_Item* item);
+    // Highlights exactly the items of the editor's selection, without calling back.
+    static void showSelection(Fl_Tree* tree);
 };
 
 // Callback of the "Scenes:" items; data is the scene index. An index at or beyond the scene

@@ -11,6 +11,7 @@
 
 #include "Editor.h"
 
+#include "KBLua.h"
 #include "KBehavior.h"
 #include "KLevel.h"
 #include "KOCamera.h"
@@ -246,20 +247,38 @@ TEST_F(GameMakerTest, MakesSavesUndoesPublishesAndPlaysAGame)
     EXPECT_NE(saved.find("7.25"), std::string::npos);
     EXPECT_NE(ktest::readFile(dir.file("e2egame.kproj")).find("levels/main.level"), std::string::npos);
 
-    // ---- Edit / Undo: back to before the text (the behaviour came after it, unrecorded) ----
+    // ---- Edit / Undo: one step per change, newest first ----
+    // The speed typed, then the script file, then the behaviour itself.
     undo_callback(nullptr, nullptr);
+    settle();
+    ASSERT_EQ(scene()->getEntityByIndex(0)->getBehaviorsNumber(), 1u);
+    EXPECT_EQ(std::string(((KBLua*)scene()->getEntityByIndex(0)->getBehavior(0))->getScriptFile()), "scripts/e2e.lua");
+    undo_callback(nullptr, nullptr);
+    settle();
+    EXPECT_EQ(std::string(((KBLua*)scene()->getEntityByIndex(0)->getBehavior(0))->getScriptFile()), "");
+    undo_callback(nullptr, nullptr);
+    settle();
+    EXPECT_EQ(scene()->getEntityByIndex(0)->getBehaviorsNumber(), 0u);
+    EXPECT_EQ(scene()->getTextsNumber(), 1u);
+    // Further back: the text's page edits, then the text itself.
+    for (int i = 0; i < 20 && scene()->getTextsNumber() == 1u; i++)
+        undo_callback(nullptr, nullptr);
     settle();
     EXPECT_EQ(scene()->getTextsNumber(), 0u);
     ASSERT_EQ(scene()->getEntitiesNumber(), 1u);
-    EXPECT_EQ(scene()->getEntityByIndex(0)->getBehaviorsNumber(), 0u);
     ASSERT_EQ(scene()->getCamerasNumber(), 1u);
     EXPECT_FLOAT_EQ(scene()->getCameraByIndex(0)->getPosition().y, -distance);
     EXPECT_EQ(scene()->getLightsNumber(), 1u);
-    EXPECT_TRUE(editor->getSelection().empty());
+    // The mesh, selected last, stays selected and shown.
+    ASSERT_EQ(editor->getSelection().size(), 1u);
+    EXPECT_STREQ(editor->getSelection()[0]->getName(), meshName.c_str());
+    EXPECT_STREQ(w()->nameInput->value(), meshName.c_str());
 
     // ---- Edit / Redo: the level as it was saved ----
-    redo_callback(nullptr, nullptr);
+    while (editor->getRedoCount() > 0)
+        redo_callback(nullptr, nullptr);
     settle();
+    EXPECT_FALSE(editor->hasUnsavedChanges());
     EXPECT_EQ(objectNames(), made);
     ASSERT_EQ(scene()->getTextsNumber(), 1u);
     EXPECT_STREQ(scene()->getTextByIndex(0)->getText(), "Korvane");

@@ -1,4 +1,4 @@
-// Object creation, names, duplicate and delete, links that keep the world transform; the undo ring.
+// Object creation, names, duplicate and delete, links that keep the world transform.
 #include "EditorTestSupport.h"
 
 #include "KEngine.h"
@@ -32,15 +32,7 @@ Editor* freshEditor()
 
 KScene* scene(Editor* editor)
 {
-    return editor->getLevel()->getCurrentScene();
-}
-
-std::vector<std::string> names(KScene* scene)
-{
-    std::vector<std::string> list;
-    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
-        list.push_back(scene->getObjectByIndex(i)->getName());
-    return list;
+    return edtest::currentScene(editor);
 }
 
 void expectNear(const KVector3& a, const KVector3& b)
@@ -98,7 +90,7 @@ TEST(EditorObjects, AddedObjectsAreNamedPlacedAndSelectedAlone)
     EXPECT_FALSE(editor->addSound("missing.wav"));
     EXPECT_FALSE(editor->addText("missing.ttf"));
 
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Entity0", "Light0", "Camera0"}));
+    EXPECT_EQ(edtest::objectNames(editor), std::vector<std::string>({"Entity0", "Light0", "Camera0"}));
     ASSERT_EQ(editor->getSelection().size(), 1u);
     KObject3d* camera = editor->getSelection()[0];
     EXPECT_STREQ(camera->getName(), "Camera0");
@@ -116,8 +108,8 @@ TEST(EditorObjects, AddedObjectsAreNamedPlacedAndSelectedAlone)
     scene(editor)->deleteObject(editor->getSelection()[0]);
     editor->clearSelection();
     editor->resetView();
-    // Adding a light and a camera take snapshots; the entity's is the menu's.
-    EXPECT_EQ(editor->getUndoCount(), 3);
+    // Each added object is one undo step (the fourth, a light, too); failed adds are none.
+    EXPECT_EQ(editor->getUndoCount(), 4);
 }
 
 TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
@@ -134,7 +126,7 @@ TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
     // Light first, then the entity: the copies follow that order.
     editor->setSelection({light, entity});
     editor->duplicateSelection();
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Entity0", "Light1", "Entity1"}));
+    EXPECT_EQ(edtest::objectNames(editor), std::vector<std::string>({"Light0", "Entity0", "Light1", "Entity1"}));
     ASSERT_EQ(editor->getSelection().size(), 2u);
     EXPECT_STREQ(editor->getSelection()[0]->getName(), "Light1");
     EXPECT_STREQ(editor->getSelection()[1]->getName(), "Entity1");
@@ -151,7 +143,7 @@ TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
     editor->setSelection({light, grandChild, child});
     editor->deleteSelection();
     EXPECT_TRUE(editor->getSelection().empty());
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Entity0", "Light1"}));
+    EXPECT_EQ(edtest::objectNames(editor), std::vector<std::string>({"Entity0", "Light1"}));
 
     editor->deleteSelection();
     EXPECT_EQ(scene(editor)->getObjectsNumber(), 2u);
@@ -231,107 +223,4 @@ TEST(EditorObjects, LinkAndUnlinkKeepTheWorldTransform)
     editor->unlinkObject(nullptr, child);
     editor->linkObjects(child, child);
     EXPECT_EQ(child->getParent(), nullptr);
-}
-
-TEST(EditorUndo, WorkedSequence)
-{
-    EDTEST_REQUIRE_GL();
-    Editor* editor = freshEditor();
-    editor->undo();
-    editor->redo();
-    EXPECT_EQ(editor->getUndoIndex(), 0);
-
-    // Change A: a light, preceded by a snapshot of the empty state S0.
-    editor->addLight();
-    EXPECT_EQ(editor->getUndoIndex(), 1);
-    EXPECT_EQ(editor->getUndoCount(), 1);
-    EXPECT_EQ(editor->getRedoLimit(), 1);
-
-    editor->undo();
-    EXPECT_EQ(editor->getUndoIndex(), 0);
-    EXPECT_EQ(editor->getUndoCount(), 0);
-    EXPECT_EQ(editor->getRedoLimit(), 2);
-    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
-    EXPECT_TRUE(isFileExist(editor->getSnapshotPath(1).c_str()));
-
-    editor->redo();
-    EXPECT_EQ(editor->getUndoIndex(), 1);
-    EXPECT_EQ(editor->getUndoCount(), 1);
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0"}));
-    editor->redo();
-    EXPECT_EQ(editor->getUndoIndex(), 1);
-    EXPECT_EQ(scene(editor)->getObjectsNumber(), 1u);
-}
-
-TEST(EditorUndo, TwoChangesBackAndForthAndANewChangeEndsRedo)
-{
-    EDTEST_REQUIRE_GL();
-    Editor* editor = freshEditor();
-    editor->addLight();
-    editor->addCamera();
-    editor->undo();
-    editor->undo();
-    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
-    editor->redo();
-    editor->redo();
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Camera0"}));
-
-    editor->undo();
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0"}));
-    editor->addLight();
-    EXPECT_EQ(editor->getRedoLimit(), editor->getUndoCount());
-    editor->redo();
-    EXPECT_EQ(names(scene(editor)), std::vector<std::string>({"Light0", "Light1"}));
-}
-
-TEST(EditorUndo, FortySnapshotsUndoNeverPastTheNewest32)
-{
-    EDTEST_REQUIRE_GL();
-    Editor* editor = freshEditor();
-    for (int i = 0; i < 40; ++i)
-        editor->addLight();
-    EXPECT_EQ(editor->getUndoCount(), 32);
-    EXPECT_EQ(editor->getUndoIndex(), 40 % 32);
-    int undos = 0;
-    for (int i = 0; i < 50; ++i)
-    {
-        unsigned int before = scene(editor)->getObjectsNumber();
-        editor->undo();
-        if (scene(editor)->getObjectsNumber() != before)
-            undos++;
-    }
-    // The present state took one slot, so 31 steps back remain: 40 - 31 = 9 lights.
-    EXPECT_EQ(undos, 31);
-    EXPECT_EQ(scene(editor)->getObjectsNumber(), 9u);
-    EXPECT_EQ(editor->getUndoCount(), 0);
-}
-
-TEST(EditorUndo, UnwritableSnapshotDoesNotAdvanceTheRing)
-{
-    EDTEST_REQUIRE_GL();
-    Editor* editor = freshEditor();
-    editor->addLight();
-    std::string directory = editor->getUndoDirectory();
-    std::string moved = directory + "-away";
-    ASSERT_EQ(std::rename(directory.c_str(), moved.c_str()), 0);
-    EXPECT_FALSE(editor->saveSnapshot());
-    editor->addLight();
-    ASSERT_EQ(std::rename(moved.c_str(), directory.c_str()), 0);
-    EXPECT_EQ(editor->getUndoIndex(), 1);
-    EXPECT_EQ(editor->getUndoCount(), 1);
-    // Undo returns to the last state that was really recorded.
-    editor->undo();
-    EXPECT_EQ(scene(editor)->getObjectsNumber(), 0u);
-}
-
-TEST(EditorUndo, SnapshotMarksTheTitleOnlyWithALevelFile)
-{
-    EDTEST_REQUIRE_GL();
-    Editor* editor = freshEditor();
-    editor->saveSnapshot();
-    EXPECT_EQ(editor->getTitle().substr(editor->getTitle().size() - 2), "- ");
-    editor->setLevelFile("/somewhere/a.level");
-    editor->saveSnapshot();
-    EXPECT_EQ(editor->getTitle().substr(editor->getTitle().size() - 9), "a.level *");
-    editor->setLevelFile("");
 }

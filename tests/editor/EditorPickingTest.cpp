@@ -229,7 +229,7 @@ TEST_F(PickingTest, PressSelectsReplacesAddsAndClears)
     mouseAt(a->getTransformedPosition());
     ed->selectObjects(scene, false);
     ASSERT_EQ(ed->getSelection(), std::vector<KObject3d*>{a});
-    EXPECT_EQ(ed->getUndoCount(), undoBefore + 1); // a pick takes a snapshot
+    EXPECT_EQ(ed->getUndoCount(), undoBefore); // selecting changes nothing to undo
 
     ed->setSelectionCenter(ed->computeSelectionCenter());
     mouseAt(b->getTransformedPosition());

@@ -237,7 +237,7 @@ TEST(EditorProject, OpeningOrCreatingAProjectResetsTheUndoRing)
     ASSERT_EQ(editor->getUndoCount(), 2);
     ASSERT_TRUE(editor->newProject(dir.file("two").c_str()));
     EXPECT_EQ(editor->getUndoCount(), 0);
-    EXPECT_EQ(editor->getRedoLimit(), 0);
+    EXPECT_EQ(editor->getRedoCount(), 0);
     EXPECT_EQ(editor->getUndoIndex(), 0);
     editor->addLight();
     ASSERT_TRUE(editor->openProject(dir.file("one.kproj").c_str()));

@@ -74,9 +74,8 @@ TEST(EditorChild, RecordsAChangeAndWaitsToBeKilled)
     editor->recoverAbandonedWork(std::getenv("KORVANE_EDITOR_CHILD_PARENT_TMP"));
     std::cout << "offered " << edtest::ui()->questions.size() << std::endl;
     ASSERT_TRUE(editor->openProject(project));
+    // The change is recorded once complete: its snapshot is the newest.
     editor->addLight();
-    // The change is complete: its snapshot is the newest.
-    editor->saveSnapshot();
     std::cout << "change recorded" << std::endl;
     sleep(120);
 }
@@ -196,7 +195,6 @@ TEST(EditorRecovery, RunStateFollowsTheChangesAndTheSaves)
     EXPECT_FALSE(state.unsaved);
 
     editor->addLight();
-    editor->saveSnapshot();
     ASSERT_TRUE(state.read(stateFile.c_str()));
     EXPECT_TRUE(state.unsaved);
     ASSERT_FALSE(state.snapshot.empty());

@@ -219,7 +219,7 @@ TEST(EditorStart, UndoDirectoryIsRemovedWhenTheEditorEnds)
     EDTEST_REQUIRE_GL();
     std::string directory = edtest::editor()->getUndoDirectory();
     ASSERT_TRUE(isDirectory(directory.c_str()));
-    ASSERT_TRUE(edtest::editor()->saveSnapshot());
+    ASSERT_TRUE(edtest::editor()->recordChange());
     edtest::destroyEditor();
     EXPECT_FALSE(isDirectory(directory.c_str()));
     EXPECT_EQ(KEngine::getInstance()->getLevel(), nullptr);

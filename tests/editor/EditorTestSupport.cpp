@@ -3,6 +3,10 @@
 #include "EditorWindowState.h"
 #include "GlTestWindow.h"
 
+#include "KLevel.h"
+#include "KObject3d.h"
+#include "KScene.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -94,6 +98,20 @@ void destroyEditor()
     if (s_window)
         s_window->make_current();
     Editor::destroyInstance();
+}
+
+KScene* currentScene(Editor* editor)
+{
+    return editor->getLevel()->getCurrentScene();
+}
+
+std::vector<std::string> objectNames(Editor* editor)
+{
+    std::vector<std::string> list;
+    KScene* scene = currentScene(editor);
+    for (unsigned int i = 0; i < scene->getObjectsNumber(); ++i)
+        list.push_back(scene->getObjectByIndex(i)->getName());
+    return list;
 }
 
 const std::string& temporaryDirectory()

@@ -8,6 +8,8 @@
 
 #include "ChildProcess.h"
 
+class KScene;
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -46,6 +48,9 @@ Editor* editor();
 RecordingUi* ui();
 // Destroys the editor (the next editor() builds a new one).
 void destroyEditor();
+// The current scene of editor's level, and the names of its objects in scene order.
+KScene* currentScene(Editor* editor);
+std::vector<std::string> objectNames(Editor* editor);
 // The private temporary directory the undo ring lives in.
 const std::string& temporaryDirectory();
 // The data folder of the source tree (current directory of the tests).

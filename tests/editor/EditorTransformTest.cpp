@@ -191,7 +191,7 @@ TEST_F(TransformTest, APressOnASelectedObjectAwayFromTheGizmoTakesTheFreeHandle)
     press(grab);
     EXPECT_EQ(ed->getPickedAxis(), 4);
     EXPECT_EQ(ed->getSelection(), std::vector<KObject3d*>{entity});
-    EXPECT_EQ(ed->getUndoCount(), undoBefore + 1); // one snapshot per grab
+    EXPECT_EQ(ed->getUndoCount(), undoBefore); // a grab alone changes nothing
 
     // The free handle moves in the plane facing the camera.
     dragTo(grab + KVector2(30.0f, 0.0f));
@@ -199,7 +199,10 @@ TEST_F(TransformTest, APressOnASelectedObjectAwayFromTheGizmoTakesTheFreeHandle)
     KVector3 forward = ed->getCamera()->getUniformRotatedVector(KVector3(0.0f, 0.0f, -1.0f));
     EXPECT_GT(moved.x, 1.0f);
     EXPECT_NEAR(moved.dotProduct(forward), 0.0f, 1e-2f);
+    EXPECT_EQ(ed->getUndoCount(), undoBefore); // recorded on release only
+    EXPECT_TRUE(ed->endTransformDrag());
     EXPECT_EQ(ed->getUndoCount(), undoBefore + 1);
+    EXPECT_FALSE(ed->endTransformDrag()); // a release without drag records nothing
 
     // Nothing grabbed, nothing selected: drags change nothing.
     ed->setPickedAxis(0);

@@ -153,21 +153,28 @@ TEST_F(BehaviorPageTest, FramesFollowTheVariablesWithTheirOffsetsAndHeights)
     EXPECT_EQ(list[1]->children(), 1);
 }
 
-TEST_F(BehaviorPageTest, EditsReachTheFirstBehaviourOfTheType)
+TEST_F(BehaviorPageTest, EditsReachTheirOwnBehaviourOfTwoOfOneType)
 {
     KObject3d* light = make(K_OBJECT3D_LIGHT, "lamp");
     KindsBehavior* first = new KindsBehavior(light);
     KindsBehavior* second = new KindsBehavior(light);
     light->addBehavior(first);
     light->addBehavior(second);
-    show_object(light, true);
+    editor->setSelection({light});
+    show_selection();
     std::vector<Fl_Group*> list = frames();
     ASSERT_EQ(list.size(), 2u);
 
+    // Each frame edits its own behaviour, each edit one undo step.
+    int undo = editor->getUndoCount();
     Fl_Value_Input* speed = (Fl_Value_Input*)find(list[1], "speed");
     type(speed, 9.25);
-    EXPECT_EQ(first->speed, 9.25f);
-    EXPECT_EQ(second->speed, 1.5f);
+    EXPECT_EQ(first->speed, 1.5f);
+    EXPECT_EQ(second->speed, 9.25f);
+    type((Fl_Value_Input*)find(list[0], "speed"), 4);
+    EXPECT_EQ(first->speed, 4.0f);
+    EXPECT_EQ(second->speed, 9.25f);
+    EXPECT_EQ(editor->getUndoCount(), undo + 2);
 
     Fl_Value_Input* count = (Fl_Value_Input*)find(list[0], "count");
     type(count, 2.7);
@@ -257,6 +264,34 @@ TEST_F(BehaviorPageTest, ScriptFileFromOutsideTheProjectIsBroughtIntoScripts)
     file->do_callback();
     EXPECT_STREQ(lua->getScriptFile(), "scripts/mover.lua");
     EXPECT_FALSE(isFileExist(project.file("scripts/mover_1.lua").c_str()));
+}
+
+TEST_F(BehaviorPageTest, ASecondLuaScriptGetsItsOwnScriptFile)
+{
+    std::string spin = dir.file("spin.lua");
+    std::string main = dir.file("main.lua");
+    ASSERT_TRUE(ktest::writeFile(spin, "public = { turn = 3 }\n"));
+    ASSERT_TRUE(ktest::writeFile(main, "public = { jump = 1 }\n"));
+    KObject3d* crate = make(K_OBJECT3D_LIGHT, "Crate");
+    KBLua* first = new KBLua(crate);
+    first->setScriptFile(spin.c_str());
+    crate->addBehavior(first);
+    showSelected(crate);
+    ASSERT_NE(find(frames()[0], "turn"), nullptr);
+
+    add_behavior_menu_callback(nullptr, (void*)"LuaScript");
+    ASSERT_EQ(crate->getBehaviorsNumber(), 2u);
+    ASSERT_EQ(frames().size(), 2u);
+    Fl_Input* file = (Fl_Input*)find(frames()[1], "scriptFile");
+    ASSERT_NE(file, nullptr);
+    file->value(main.c_str());
+    file->do_callback();
+
+    EXPECT_STREQ(first->getScriptFile(), spin.c_str());
+    EXPECT_STREQ(((KBLua*)crate->getBehavior(1))->getScriptFile(), main.c_str());
+    ASSERT_EQ(frames().size(), 2u);
+    EXPECT_NE(find(frames()[0], "turn"), nullptr);
+    EXPECT_NE(find(frames()[1], "jump"), nullptr);
     settle();
 }
 
@@ -331,7 +366,7 @@ TEST_F(BehaviorPageTest, RemoveDeletesItsBehaviourAndRefusesAStaleIndex)
     for (int i = 0; i < 3; i++)
         light->addBehavior(new KindsBehavior(light));
     KBehavior* second = light->getBehavior(1);
-    show_object(light, true);
+    showSelected(light);
     int undo = editor->getUndoCount();
     find(frames()[0], "Remove")->do_callback();
     ASSERT_EQ(light->getBehaviorsNumber(), 2u);

@@ -1,10 +1,12 @@
 // The material editor: its material list, discarding unapplied edits, Apply then Save writing
-// the mesh file, and the refusal to overwrite a mesh that is not an XML mesh file.
+// the mesh file, Apply as one undo step saved with the level, and the refusal to overwrite a mesh that is not an XML mesh file.
 #include "PanelsFixture.h"
 
 #include "EditorWindow.h"
 #include "EntityPanel.h"
 #include "MaterialEditDlg.h"
+#include "MenuCallbacks.h"
+#include "PanelCallbacks.h"
 #include "ObjectPanels.h"
 
 #include "Editor.h"
@@ -142,6 +144,43 @@ TEST_F(PanelsTest, MaterialApplyThenSaveWritesTheMeshFile)
     opened->do_callback();
     settle();
     EXPECT_EQ(Fl::modal(), nullptr);
+}
+
+TEST_F(PanelsTest, MaterialApplyMarksTheLevelIsUndoneAndSavedWithTheLevel)
+{
+    std::string path = writeMesh(dir.file("crate.mesh"), 1);
+    ASSERT_TRUE(editor->addEntity(path.c_str()));
+    KOEntity* entity = (KOEntity*)editor->getSelection()[0];
+    // Undo replaces the entity; the mesh stays.
+    KMesh* mesh = entity->getMesh();
+    std::string level = dir.file("crate.level");
+    w()->levelFile = level;
+    editor->setLevelFile(level);
+    ASSERT_TRUE(save_level(false));
+    ASSERT_FALSE(editor->hasUnsavedChanges());
+
+    MaterialEditDlg* dialog = new MaterialEditDlg();
+    ASSERT_NE(dialog->create_window(entity->getName()), nullptr);
+    dialog->diffuse[0]->value(0.75);
+    dialog->applyButton->do_callback();
+    EXPECT_EQ(editor->getTitle().substr(editor->getTitle().size() - 2), " *");
+    // Closing the dialog without its own Save keeps the applied colour for the level's save.
+    dialog->window->do_callback();
+    settle();
+
+    undo_callback(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(mesh->getMaterial(0)->getDiffuse().x, 0.1f);
+    redo_callback(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(mesh->getMaterial(0)->getDiffuse().x, 0.75f);
+
+    // Ctrl+S writes the mesh file too, through a safe save beside it.
+    save_level_callback(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(savedDiffuseRed(path, 0), 0.75f);
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    EXPECT_TRUE(ui()->alerts.empty());
+    // Reopening the level shows the applied colour.
+    ASSERT_TRUE(editor->loadLevel(level.c_str()));
+    EXPECT_FLOAT_EQ(scene()->getEntityByIndex(0)->getMesh()->getMaterial(0)->getDiffuse().x, 0.75f);
 }
 
 TEST_F(PanelsTest, MaterialSaveRefusesMeshesThatAreNoXmlMeshFile)

@@ -35,9 +35,12 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Tree.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/filename.H>
 
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -834,4 +837,41 @@ TEST_F(MainWindowTest, RecentProjectsAreListedAndOpened)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(MainWindowTest, ShortcutsTypedInATextFieldActOnItsTextOnly)
+{
+    EditorWindow* w = EditorWindow::getInstance();
+    editor->addLight();
+    refresh_lists();
+    // A key press as FLTK delivers it: to the focus first, then as a shortcut to the window.
+    auto press = [](int key, int state, const char* text) {
+        static char buffer[4];
+        std::snprintf(buffer, sizeof(buffer), "%s", text);
+        Fl::e_keysym = key;
+        Fl::e_state = state;
+        Fl::e_text = buffer;
+        Fl::e_length = (int)std::strlen(buffer);
+        Fl::handle(FL_KEYBOARD, window());
+    };
+    KScene* scene = editor->getLevel()->getCurrentScene();
+
+    Fl::focus(w->nameInput);
+    press('c', FL_CTRL, "\003");
+    press('a', FL_CTRL, "\001");
+    press(FL_Delete, 0, "");
+    press('f', 0, "f");
+    EXPECT_EQ(scene->getObjectsNumber(), 1u);
+    EXPECT_EQ(editor->getSelection().size(), 1u);
+    // The keys went to the text: all selected, deleted, "f" typed.
+    EXPECT_STREQ(w->nameInput->value(), "f");
+
+    // From the viewport and the tree the menu shortcuts work.
+    Fl::focus(w->viewport);
+    press('c', FL_CTRL, "\003");
+    EXPECT_EQ(scene->getObjectsNumber(), 2u);
+    Fl::focus(w->sceneTree);
+    press(FL_Delete, 0, "");
+    EXPECT_EQ(scene->getObjectsNumber(), 1u);
+    Fl::focus(nullptr);
 }

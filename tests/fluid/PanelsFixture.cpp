@@ -26,7 +26,6 @@ void PanelsTest::SetUp()
     if (IsSkipped())
         return;
     ObjectPanels::forgetShownObject();
-    g_fullRefresh = true;
 }
 
 void PanelsTest::TearDown()
@@ -58,6 +57,12 @@ std::string PanelsTest::writeMesh(const std::string& path, unsigned int material
     mesh->destroy();
     EXPECT_TRUE(saved) << path;
     return path;
+}
+
+void PanelsTest::showSelected(KObject3d* object)
+{
+    editor->setSelection({object});
+    show_selection();
 }
 
 KObject3d* PanelsTest::make(int type, const char* name)

@@ -26,6 +26,8 @@ protected:
     // A new object of the current scene with that name and type code (an entity gets a mesh
     // of two materials written into the scratch directory).
     KObject3d* make(int type, const char* name);
+    // Makes object the editor's selection and shows it on the pages, as a click on it would.
+    void showSelected(KObject3d* object);
     // Sets a value field and runs its callback, as typing and Enter would.
     static void type(class Fl_Value_Input* field, double value);
     // Lets FLTK finish its deferred widget deletions.

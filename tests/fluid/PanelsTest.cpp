@@ -366,7 +366,7 @@ TEST_F(PanelsTest, NameAndParentActOnTheShownObject)
     // The viewport selects b; the panels show a.
     editor->clearSelection();
     editor->toggleSelection(b);
-    show_object(a, true);
+    showSelected(a);
     w()->nameInput->value("renamed");
     w()->parentInput->value("b");
     edit_name_callback(w()->nameInput, nullptr);
@@ -376,7 +376,7 @@ TEST_F(PanelsTest, NameAndParentActOnTheShownObject)
 
     // A parent that matches nothing is refused and "Parent:" reads "none" again.
     KObject3d* c = make(K_OBJECT3D_SOUND, "c");
-    show_object(c, true);
+    showSelected(c);
     w()->parentInput->value("missing");
     edit_name_callback(w()->parentInput, nullptr);
     EXPECT_EQ(c->getParent(), nullptr);
@@ -384,7 +384,7 @@ TEST_F(PanelsTest, NameAndParentActOnTheShownObject)
     EXPECT_TRUE(logged(K_LOG_ERROR, "Can't set parent: Parent object not found!"));
 
     // Renaming with "Parent:" naming another object keeps the old parent; "none" unlinks.
-    show_object(a, true);
+    showSelected(a);
     w()->parentInput->value("c");
     edit_name_callback(w()->parentInput, nullptr);
     EXPECT_EQ(a->getParent(), b);
@@ -401,7 +401,7 @@ TEST_F(PanelsTest, LinkingAndUnlinkingShowTheNewLocalTransform)
     KObject3d* child = make(K_OBJECT3D_LIGHT, "ball");
     child->setPosition(KVector3(40, 0, 30));
     child->updateMatrix();
-    show_object(child, true);
+    showSelected(child);
 
     w()->parentInput->value("crate");
     edit_name_callback(w()->parentInput, nullptr);
@@ -433,7 +433,7 @@ TEST_F(PanelsTest, AParentThatIsTheObjectOrItsDescendantIsRefused)
     {
         SCOPED_TRACE(parent);
         ui()->alerts.clear();
-        show_object(top, true);
+        showSelected(top);
         w()->parentInput->value(parent);
         edit_name_callback(w()->parentInput, nullptr);
         EXPECT_EQ(top->getParent(), nullptr);
@@ -448,9 +448,10 @@ TEST_F(PanelsTest, UndoShowsTheRestoredObjectNotTheValuesOfTheReplacedOne)
 {
     KObject3d* light = make(K_OBJECT3D_LIGHT, "Lamp");
     light->setPosition(KVector3(1, 2, 3));
-    show_object(light, true);
     Editor* editor = Editor::getInstance();
-    ASSERT_TRUE(editor->saveSnapshot());
+    editor->setSelection({light});
+    ASSERT_TRUE(editor->recordChange()); // the lamp as it was made
+    show_selection();
     type(w()->positionX, 37);
     ASSERT_FLOAT_EQ(light->getPosition().x, 37.0f);
 

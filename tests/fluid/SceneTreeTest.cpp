@@ -92,10 +92,10 @@ TEST_F(PanelsTest, TreeMirrorsTheLinksThreeLevelsDeepAndEscapesSlashes)
     EXPECT_EQ(ObjectPanels::shownObject(), camera);
     selectItem(w()->sceneTree, "/twin");
     EXPECT_EQ(ObjectPanels::shownObject(), scene()->getTextByIndex(0));
-    // The viewport selection is the viewport's own.
-    EXPECT_TRUE(editor->getSelection().empty());
+    // A click in the tree selects its object for every command.
+    EXPECT_EQ(editor->getSelection(), std::vector<KObject3d*>{scene()->getTextByIndex(0)});
 
-    // A label without object logs and changes nothing.
+    // A label without object is logged.
     scene()->getTextByIndex(0)->setName("x");
     scene()->getTextByIndex(1)->setName("y");
     selectItem(w()->sceneTree, "/twin");
@@ -140,7 +140,9 @@ TEST_F(PanelsTest, TreeFollowsEachChangeInPlaceAndSelectAllTouchesNoItem)
          {"/ship", "/ship/torch", "/ship/torch/eye", "/a/b"}},
         {"unlink", [&] { editor->unlinkObject(lamp, eye); }, {"/ship", "/ship/torch", "/eye", "/a/b"}},
         {"relink", [&] { editor->linkObjects(eye, lamp); }, {"/ship", "/eye", "/eye/torch", "/a/b"}},
-        {"add", [&] { make(K_OBJECT3D_LIGHT, "new"); }, {"/ship", "/eye", "/eye/torch", "/a/b", "/new"}},
+        // Made as the Add menu does: one recorded change.
+        {"add", [&] { make(K_OBJECT3D_LIGHT, "new"); editor->recordChange(); },
+         {"/ship", "/eye", "/eye/torch", "/a/b", "/new"}},
         {"delete", [&] {
              editor->clearSelection();
              editor->toggleSelection(ship);
