@@ -9,12 +9,12 @@
 
 namespace
 {
+// Calls from native code in progress, and the hook runs of the outermost one.
+int s_callDepth = 0;
 size_t s_memoryCap = KScriptLimits::PLAYER_MEMORY_CAP;
 size_t s_memoryUsed = 0;
 unsigned long long s_budget = 0;
 
-// Calls from native code in progress, and the hook runs of the outermost one.
-int s_callDepth = 0;
 unsigned long long s_hookRuns = 0;
 // Once a script is being ended the hook runs at every instruction, so a script that catches the
 // error with pcall meets it again at its next instruction outside the protected call.
@@ -29,8 +29,11 @@ void* allocate(void*, void* block, size_t oldSize, size_t newSize)
         free(block);
         return nullptr;
     }
+    // Only a running script is refused memory: there Lua turns the refusal into an error the
+    // script's protected call catches. Native code setting a state up or pushing arguments runs
+    // unprotected, where a refusal would end the process; what it asks for is small and bounded.
     size_t held = block ? oldSize : 0;
-    if (newSize > held && s_memoryCap != 0 && s_memoryUsed - held + newSize > s_memoryCap)
+    if (s_callDepth > 0 && newSize > held && s_memoryCap != 0 && s_memoryUsed - held + newSize > s_memoryCap)
         return nullptr;
     void* grown = realloc(block, newSize);
     if (grown)

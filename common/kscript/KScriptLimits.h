@@ -1,6 +1,7 @@
 // KScriptLimits: what the Lua states of this process may use, and the one place they are created.
 // Every state gets the allocator that counts all Lua memory of the process against the memory
-// cap (past it Lua raises its "not enough memory" error in the script that asked), the compiler
+// cap (past it Lua raises its "not enough memory" error in the running script that asked; native
+// code outside a script call is never refused, as Lua could not recover there), the compiler
 // off (LuaJIT calls no hook inside compiled loops, so a compiled "while true do end" could never
 // be stopped; the interpreter still runs plain Lua fast), and a count hook that ends the running
 // script when the stop flag (KStopFlag) is raised or, when an instruction budget is set, when a

@@ -200,6 +200,25 @@ TEST_F(ScriptLimitsTest, PastTheMemoryCapAScriptFailsAndTheOthersGoOn)
     KScript top;
     EXPECT_EQ(run(&top, "local t = {} while true do t[#t + 1] = {} end", "top.lua"),
               "error: not enough memory");
+
+    // With all the memory held (here by native code, which is never refused), setting up a new
+    // state or environment outside any script still works, where Lua could not recover from a
+    // refusal: only the new script's own top level fails.
+    KScript keeper;
+    EXPECT_EQ(run(&keeper, "result = 'kept'", "keeper.lua"), "kept");
+    lua_State* K = keeper.getLuaState();
+    while (KScriptLimits::getMemoryUsed() < KScriptLimits::getMemoryCap())
+    {
+        lua_newuserdata(K, size_t(1) << 20);
+        luaL_ref(K, LUA_REGISTRYINDEX);
+    }
+    for (bool shared : {true, false})
+    {
+        SCOPED_TRACE(shared ? "shared" : "own state");
+        KScript late(shared);
+        EXPECT_EQ(run(&late, "local t = {} for i = 1, 1000 do t[i] = {} end result = 'fit'", "late.lua"),
+                  "error: not enough memory");
+    }
 }
 
 TEST(ScriptLimits, TheMemoryCapSettingIsANumberOfMebibytes)
