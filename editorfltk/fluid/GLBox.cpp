@@ -97,9 +97,9 @@ void GLBox::selectUnderMouse()
 
 void GLBox::syncTreeToSelection()
 {
-    // The tree and the pages follow the new selection.
+    // The tree and the pages follow the new selection (the page kept when its object stays first).
     SceneTree::showSelection(EditorWindow::getInstance()->sceneTree);
-    show_selection();
+    show_selection(false);
     redraw();
     redrawSpecialPage();
 }
@@ -205,12 +205,14 @@ int GLBox::handle(int event)
         }
         else if (button == FL_LEFT_MOUSE)
         {
+            // The pages rebuilt for a new selection may move FLTK's pointer bookkeeping: keep the press.
+            int pressX = m_lastMouseX, pressY = m_lastMouseY;
             selectUnderMouse();
             if (Editor::getInstance()->wasLastPressOnNothing())
             {
                 m_drag = DRAG_BOX;
-                m_boxStartX = m_lastMouseX;
-                m_boxStartY = m_lastMouseY;
+                m_boxStartX = pressX;
+                m_boxStartY = pressY;
                 m_boxMoved = false;
                 m_boxMode = Fl::event_state(FL_CTRL)    ? Editor::BOX_REMOVE
                             : Fl::event_state(FL_SHIFT) ? Editor::BOX_ADD
@@ -231,6 +233,7 @@ int GLBox::handle(int event)
                                       KVector2((float)Fl::event_x(), (float)Fl::event_y()),
                                       (Editor::BoxSelectMode)m_boxMode);
             syncTreeToSelection();
+
         }
         if (Fl::event_button() == FL_LEFT_MOUSE)
             editor->endTransformDrag();

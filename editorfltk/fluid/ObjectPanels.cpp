@@ -179,14 +179,14 @@ void show_object(KObject3d* object, bool fullRefresh)
     ObjectPanels::redrawViewport();
 }
 
-void show_selection()
+void show_selection(bool rebuildShown)
 {
     Editor* editor = Editor::getExisting();
     KObject3d* first = (editor && !editor->getSelection().empty()) ? editor->getSelection()[0] : nullptr;
     if (!first)
         clear_pages();
     else
-        show_object(first, true);
+        show_object(first, rebuildShown || first != ObjectPanels::shownObject());
 }
 
 void clear_pages()

@@ -16,8 +16,8 @@ class KScene;
 // Shows object on the pages (values only unless fullRefresh); null does nothing.
 void show_object(KObject3d* object, bool fullRefresh);
 // The pages follow the editor's selection: they show its first object, or nothing when the
-// selection is empty.
-void show_selection();
+// selection is empty. Without rebuildShown, an object shown already only gets its values again.
+void show_selection(bool rebuildShown = true);
 // Empties the pages: no name, no parent, no type panel, no behaviours.
 void clear_pages();
 
