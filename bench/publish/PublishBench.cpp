@@ -2,7 +2,7 @@
 // the package written once and synced) against two limits measured in the same run on the same
 // folder: copying it with `cp -r` followed by `sync` (goal: publishing within 1.5x of that), and
 // archiving it with `tar c | zstd -1 -T1` (goal: publishing faster, ratio below 1). The project
-// holds levels, XML meshes (converted to binary on the way in), textures, sounds and scripts,
+// holds a level, XML meshes (converted to binary on the way in), textures, sounds and scripts,
 // half of the bytes incompressible. The player is a small stand-in carrying the three fields, so
 // the comparison is about the project's files (the real player's libraries are not copied).
 #include <benchmark/benchmark.h>
@@ -14,9 +14,12 @@
 #include "KPublishPaths.h"
 
 #include "KDisplay.h"
+#include "KLevel.h"
+#include "KLevelFile.h"
 #include "KMaterial.h"
 #include "KMesh.h"
 #include "KMeshFile.h"
+#include "KScene.h"
 #include "KSubMesh.h"
 #include "KTools.h"
 #include "ProjectInfo.h"
@@ -135,14 +138,19 @@ struct Project
             bool text = kind == 1 || kind == 3;
             for (size_t j = 0; j < size; j++)
                 block[j] = text ? "function onSceneUpdate(o) rotate(o, {0, 0, 1}, 1) end\n"[j % 55] : (char)random();
-            const char* folder = kind == 0 ? "maps" : kind == 1 ? "levels" : kind == 2 ? "sounds" : "scripts";
-            const char* extension = kind == 0 ? ".png" : kind == 1 ? ".level" : kind == 2 ? ".ogg" : ".lua";
+            const char* folder = kind == 0 ? "maps" : kind == 2 ? "sounds" : "scripts";
+            const char* extension = kind == 0 ? ".png" : kind == 2 ? ".ogg" : ".lua";
             writeBytes(dir + "/" + folder + "/file" + std::to_string(i) + extension, block);
             written += size;
         }
+        // The project check before publishing reads every level: one real level with its scene.
+        KLevel level;
+        level.addNewScene()->setName("Scene-1");
+        if (!xmlLevelSave(&level, (dir + "/levels/main.level").c_str()))
+            std::abort();
         ProjectInfo info;
         info.renderer = "StandardRenderer";
-        info.startLevel = dir + "/levels/file1.level";
+        info.startLevel = dir + "/levels/main.level";
         info.write((dir + "/game.kproj").c_str());
         std::string player = fakePlayer();
         writeBytes(editor + "/" + KPublishPaths::PLAYER_NAME, std::vector<char>(player.begin(), player.end()));

@@ -144,7 +144,7 @@ bool failCreate(const char* filename)
 
 } // namespace
 
-bool binArmatureAnimSave(const char* filename, const KArmatureAnim* anim)
+bool binArmatureAnimSave(const char* filename, const KArmatureAnim* anim, bool durable)
 {
     if (!filename || !anim)
         return failCreate(filename);
@@ -160,10 +160,10 @@ bool binArmatureAnimSave(const char* filename, const KArmatureAnim* anim)
         writeKeys(out, bone->getScaleKeys(), bone->getScaleKeysNumber(), VALUE_VECTOR3);
         writeKeys(out, bone->getRotationKeys(), bone->getRotationKeysNumber(), VALUE_QUATERNION);
     }
-    return out.save(filename);
+    return out.save(filename, durable);
 }
 
-bool binTexturesAnimSave(const char* filename, const KTexturesAnim* anim)
+bool binTexturesAnimSave(const char* filename, const KTexturesAnim* anim, bool durable)
 {
     if (!filename || !anim)
         return failCreate(filename);
@@ -179,10 +179,10 @@ bool binTexturesAnimSave(const char* filename, const KTexturesAnim* anim)
         writeKeys(out, texture->getScaleKeys(), texture->getScaleKeysNumber(), VALUE_VECTOR2);
         writeKeys(out, texture->getRotationKeys(), texture->getRotationKeysNumber(), VALUE_FLOAT);
     }
-    return out.save(filename);
+    return out.save(filename, durable);
 }
 
-bool binMaterialsAnimSave(const char* filename, const KMaterialsAnim* anim)
+bool binMaterialsAnimSave(const char* filename, const KMaterialsAnim* anim, bool durable)
 {
     if (!filename || !anim)
         return failCreate(filename);
@@ -202,7 +202,7 @@ bool binMaterialsAnimSave(const char* filename, const KMaterialsAnim* anim)
         writeKeys(out, material->getEmitKeys(), material->getEmitKeysNumber(), VALUE_VECTOR3);
         writeKeys(out, material->getCustomColorKeys(), material->getCustomColorKeysNumber(), VALUE_VECTOR3);
     }
-    return out.save(filename);
+    return out.save(filename, durable);
 }
 
 bool binArmatureAnimLoad(const char* filename, void* data)

@@ -14,10 +14,11 @@ class KTexturesAnim;
 class KMaterialsAnim;
 
 // Each writes through a temporary file beside filename, keeping the previous file on any
-// failure. False after "Error : can't create file <path>" on standard error.
-bool binArmatureAnimSave(const char* filename, const KArmatureAnim* anim);
-bool binTexturesAnimSave(const char* filename, const KTexturesAnim* anim);
-bool binMaterialsAnimSave(const char* filename, const KMaterialsAnim* anim);
+// failure. False after "Error : can't create file <path>" on standard error. durable false skips
+// syncing the file to the disk first (scratch files such as publishing's).
+bool binArmatureAnimSave(const char* filename, const KArmatureAnim* anim, bool durable = true);
+bool binTexturesAnimSave(const char* filename, const KTexturesAnim* anim, bool durable = true);
+bool binMaterialsAnimSave(const char* filename, const KMaterialsAnim* anim, bool durable = true);
 
 // Engine data-loader signature: data is a KArmatureAnim*, KTexturesAnim* or KMaterialsAnim*.
 // False after "Error : can't read file <path>" on standard error when the file cannot be opened;

@@ -651,7 +651,7 @@ private:
 
 } // namespace
 
-bool binMeshSave(const char* filename, const KMesh* mesh)
+bool binMeshSave(const char* filename, const KMesh* mesh, bool durable)
 {
     if (!filename || !mesh)
     {
@@ -660,7 +660,7 @@ bool binMeshSave(const char* filename, const KMesh* mesh)
     }
     MeshWriter writer(mesh, directoryOf(filename));
     writer.write();
-    return writer.output().save(filename);
+    return writer.output().save(filename, durable);
 }
 
 bool K_loadBinMesh(const char* filename, void* data)

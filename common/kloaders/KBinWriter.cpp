@@ -114,7 +114,7 @@ void KBinWriter::writeReference(const std::string& name)
         writeName(name);
 }
 
-bool KBinWriter::save(const char* path) const
+bool KBinWriter::save(const char* path, bool durable) const
 {
     if (!path || !path[0])
     {
@@ -128,6 +128,7 @@ bool KBinWriter::save(const char* path) const
         return false;
     }
     KSafeFile file;
+    file.setDurable(durable);
     bool written = file.open(path, "wb");
     if (written && !m_bytes.empty())
         written = K_fwrite(m_bytes.data(), 1, m_bytes.size(), file.getFile()) == m_bytes.size();

@@ -30,9 +30,10 @@ public:
     // Flag 0 for an empty name; else flag 1 and the name as writeName does.
     void writeReference(const std::string& name);
 
-    // Writes the gathered bytes over path through a temporary file. False after printing
-    // "Error : can't create file <path>" (or the name that was too long) to standard error.
-    bool save(const char* path) const;
+    // Writes the gathered bytes over path through a temporary file, synced to the disk first unless
+    // durable is false. False after printing "Error : can't create file <path>" (or the name that
+    // was too long) to standard error.
+    bool save(const char* path, bool durable = true) const;
 
     const std::vector<unsigned char>& getBytes() const { return m_bytes; }
 

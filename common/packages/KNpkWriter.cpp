@@ -90,6 +90,67 @@ bool writeAt(FILE* file, uint64_t offset, const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
+// The flags that change an entity's bytes on the way in.
+constexpr uint32_t kTransformFlags = npk::kFlagXxtea | npk::kFlagTea | npk::kFlagZlib | npk::kFlagOtherCompression;
+
+// Copies a source file stored unchanged straight into the package at position, in the kernel
+// (copy_file_range: no trip of the bytes through this process), as cp does. *copied receives its
+// size. Returns kSuccess, an error code, or kErrorCopyFromNothing when the file system cannot copy
+// that way (nothing was written then: the caller reads the file instead).
+int copySource(const std::string& source, FILE* file, const std::string& filePath, uint64_t position,
+               uint64_t* copied)
+{
+    *copied = 0;
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+    {
+        int error = errno;
+        return npk::failSystem(error == ENOENT || error == ENOTDIR ? npk::kErrorFileNotFound : npk::kErrorCannotOpen,
+                               error, source.c_str());
+    }
+    struct stat status;
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        int error = errno;
+        ::close(in);
+        return npk::failSystem(npk::kErrorCannotOpen, S_ISREG(status.st_mode) ? error : 0, source.c_str());
+    }
+    if (std::fflush(file) != 0)
+    {
+        ::close(in);
+        return writeError(filePath);
+    }
+    loff_t at = static_cast<loff_t>(position);
+    for (;;)
+    {
+        ssize_t n = copy_file_range(in, nullptr, fileno(file), &at, size_t(1) << 30, 0);
+        if (n > 0)
+        {
+            *copied += static_cast<uint64_t>(n);
+            if (position + *copied > UINT32_MAX)
+            {
+                ::close(in);
+                return npk::fail(npk::kErrorWriteFailed);
+            }
+            continue;
+        }
+        if (n == 0)
+            break;
+        int error = errno;
+        if (error == EINTR)
+            continue;
+        ::close(in);
+        if (*copied == 0 && (error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP))
+            return npk::kErrorCopyFromNothing;
+        errno = error;
+        return writeError(filePath);
+    }
+    ::close(in);
+    if (fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0)
+        return writeError(filePath);
+    return npk::kSuccess;
+}
+
 // The bytes an entity contributes to the new file, in stored form, with its head.
 int storedBytes(const KNpkPackage* package, const KPackageEntity* entity, std::vector<unsigned char>* bytes,
                 WrittenHead* head)
@@ -146,7 +207,34 @@ int writePackage(KNpkPackage* package, FILE* file, const std::string& filePath, 
     for (size_t i = 0; i < count; i++)
     {
         WrittenHead& head = (*heads)[i];
-        int result = storedBytes(package, package->getEntity(i), &bytes, &head);
+        const KPackageEntity* entity = package->getEntity(i);
+        if (entity->isFromSource() && (entity->newFlags & kTransformFlags) == 0)
+        {
+            uint64_t copied = 0;
+            int result = copySource(entity->sourcePath, file, filePath, position, &copied);
+            if (result == npk::kSuccess)
+            {
+                head.flags = entity->newFlags;
+                if (copied > 0)
+                {
+                    head.offset = static_cast<uint32_t>(position);
+                    head.storedSize = head.originalSize = static_cast<uint32_t>(copied);
+                }
+                position += copied;
+                sourceBytes += copied;
+                if (position - queued >= kWritebackChunk)
+                {
+                    startWriteback(file, queued, position - queued);
+                    queued = position;
+                }
+                if (progress)
+                    progress(i, sourceBytes);
+                continue;
+            }
+            if (result != npk::kErrorCopyFromNothing)
+                return result;
+        }
+        int result = storedBytes(package, entity, &bytes, &head);
         if (result != npk::kSuccess)
             return result;
         sourceBytes += head.originalSize;

@@ -24,6 +24,7 @@
 
 #include <climits>
 #include <clocale>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -184,6 +185,11 @@ int publishFromCommandLine(const char* projectFile, const char* editorDirectory,
         return 2;
     }
     std::setlocale(LC_NUMERIC, "C");
+    // Converting meshes parses one large XML document after another: keep the freed memory for the
+    // next one instead of handing it back to the system and faulting it in again (about a third of
+    // the conversion time). This process ends after publishing, so nothing is held for long.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
     std::string project = absoluteProjectPath(projectFile);
     std::string systemDirectory = editorDirectory ? std::string(editorDirectory) : EditorWindowState::getExecutableDirectory();

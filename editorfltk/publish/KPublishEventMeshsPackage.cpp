@@ -55,36 +55,36 @@ bool KPublishEventMeshsPackage::convert(const std::string& file, const std::stri
     if (contains(relative, ".mesh"))
     {
         loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
-        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false);
     }
     else if (contains(relative, ".kaa"))
     {
         scratch->armatureAnim->clearBonesAnim();
         loaded = engine->getArmatureAnimLoader()->loadData(file.c_str(), scratch->armatureAnim);
-        *written = loaded && binArmatureAnimSave(binary.c_str(), scratch->armatureAnim);
+        *written = loaded && binArmatureAnimSave(binary.c_str(), scratch->armatureAnim, false);
     }
     else if (contains(relative, ".kma"))
     {
         scratch->materialsAnim->clearMaterialsAnim();
         loaded = engine->getMaterialsAnimLoader()->loadData(file.c_str(), scratch->materialsAnim);
-        *written = loaded && binMaterialsAnimSave(binary.c_str(), scratch->materialsAnim);
+        *written = loaded && binMaterialsAnimSave(binary.c_str(), scratch->materialsAnim, false);
     }
     else if (contains(relative, ".kta"))
     {
         scratch->texturesAnim->clearTexturesAnim();
         loaded = engine->getTexturesAnimLoader()->loadData(file.c_str(), scratch->texturesAnim);
-        *written = loaded && binTexturesAnimSave(binary.c_str(), scratch->texturesAnim);
+        *written = loaded && binTexturesAnimSave(binary.c_str(), scratch->texturesAnim, false);
     }
     else
     {
         loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
-        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false);
         // An imported skinned mesh carries its animation: it is packed beside it as "<file>.kaa".
         if (loaded && scratch->mesh->getArmatureAnim())
         {
             const std::string animBinary = getRun()->convertedFile();
             const std::string animName = relative + ".kaa";
-            if (binArmatureAnimSave(animBinary.c_str(), scratch->mesh->getArmatureAnim()))
+            if (binArmatureAnimSave(animBinary.c_str(), scratch->mesh->getArmatureAnim(), false))
             {
                 std::string error;
                 if (!getRun()->claimEntity(KPublishPaths::entityName(animName), file + " (its animation)", &error))

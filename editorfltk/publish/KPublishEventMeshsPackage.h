@@ -1,8 +1,9 @@
 // KPublishEventMeshsPackage (priority 5): packs the project's "meshs" folder with every mesh and
 // animation in binary form. Each file is loaded through the engine's loader chains into scratch
 // objects while a temporary empty level is the engine's level (so what it loads is dropped after
-// each file), written in binary into the run's scratch folder (never into the project), and that
-// file is packed under the original file's name:
+// each file), written in binary into the run's scratch folder (never into the project; not synced,
+// as it lives only until the package is written), and that file is packed under the original
+// file's name:
 //   ".mesh"  mesh loaders        ".kaa"  armature-animation loaders
 //   ".kma"   materials loaders   ".kta"  textures-animation loaders
 //   other    mesh loaders (the importer's formats); a loaded mesh's armature animation is also

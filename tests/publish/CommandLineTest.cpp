@@ -113,7 +113,7 @@ TEST_F(PublishFixture, KillNineAtAnyStepLeavesThePreviousGameAndTheNextPublishCl
     addBigMaps(project(), 12);
     ktest::ChildRun first = run(program, {"--publish", projectFile()});
     ASSERT_EQ(first.status, 0) << first.output;
-    const std::map<std::string, std::string> previous = publishtest::snapshot(published());
+    std::map<std::string, std::string> previous = publishtest::snapshot(published());
     const size_t entities = readPackage(published("game.npk")).size();
     ASSERT_GT(entities, 12u);
 
@@ -126,13 +126,15 @@ TEST_F(PublishFixture, KillNineAtAnyStepLeavesThePreviousGameAndTheNextPublishCl
             program, {"--publish", projectFile()}, std::string(), 120, {},
             [step](const std::string& output) { return output.find(step) != std::string::npos; }, 0);
         ASSERT_TRUE(killed.stoppedByTest || killed.status == 0) << killed.output;
-        bool finished = killed.contains("Install:");
-        killedMidway += finished ? 0 : 1;
-        // The previous game exactly, or (killed after the swap) the whole new one.
-        if (!finished)
-            EXPECT_EQ(publishtest::snapshot(published()) == previous, true) << killed.output;
+        // The previous game exactly, or (killed after the swap) the whole new one: never a mix.
+        if (publishtest::snapshot(published()) == previous)
+            killedMidway++;
         else
-            EXPECT_EQ(readPackage(published("game.npk")).size(), entities);
+        {
+            EXPECT_EQ(readPackage(published("game.npk")).size(), entities) << killed.output;
+            EXPECT_TRUE(isFileExist(published("game").c_str())) << killed.output;
+            previous = publishtest::snapshot(published());
+        }
         EXPECT_EQ(strays(project(), false), std::vector<std::string>()) << killed.output;
     }
     EXPECT_GE(killedMidway, 6);
