@@ -117,16 +117,35 @@ void stop_game_callback(Fl_Widget*, void*)
 void update_player_callback(Fl_Widget*, void*)
 {
     EditorWindow* window = EditorWindow::getInstance();
-    if (!window->isProjectOpen())
+    Editor* editor = CallbackContext::editor();
+    if (!window->isProjectOpen() || !editor)
         return;
+    // The player and its libraries come from where New Project takes the player: the editor's own
+    // folder first (an installed editor runs in its data folder, which holds no player).
+    std::string source;
+    for (const std::string& directory : editor->getPlayerDirectories())
+        if (isFileExist((directory + PLAYER_EXECUTABLE).c_str()))
+        {
+            source = directory;
+            break;
+        }
+    if (source.empty())
+    {
+        CallbackContext::ui()->alert(std::string("Could not update the player: ") + PLAYER_EXECUTABLE +
+                                     " is in none of the editor's folders");
+        return;
+    }
     std::vector<std::string> names;
-    readDirectory(".", &names);
+    readDirectory(source.c_str(), &names);
     for (const std::string& name : names)
     {
-        if (name.find(".so") != std::string::npos && isFileExist(name.c_str()))
-            copyFile(name.c_str(), (window->projectDirectory + name).c_str());
+        const std::string file = source + name;
+        if (name.find(".so") != std::string::npos && isFileExist(file.c_str()))
+            copyFile(file.c_str(), (window->projectDirectory + name).c_str());
     }
-    copyFile(PLAYER_EXECUTABLE, (window->projectDirectory + PLAYER_EXECUTABLE).c_str());
+    if (!copyFile((source + PLAYER_EXECUTABLE).c_str(), (window->projectDirectory + PLAYER_EXECUTABLE).c_str()))
+        CallbackContext::ui()->alert("Could not copy the player " + source + PLAYER_EXECUTABLE + " into " +
+                                     window->projectDirectory);
 }
 
 void publish_callback(Fl_Widget*, void*)
