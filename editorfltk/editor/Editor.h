@@ -220,6 +220,20 @@ public:
     // Recorded as one undo step when it added an entity.
     bool importMesh(const char* path, std::string* message);
 
+    // ---- Copy and paste (EditorClipboard.cpp) ----
+
+    // The clipboard file every editor process of the user shares:
+    // $XDG_CACHE_HOME/korvane/clipboard.level (else ~/.cache/...), or the one set.
+    std::string getClipboardFile() const;
+    void setClipboardFile(const std::string& path) { m_clipboardFile = path; }
+    // Writes the selection with its children, behaviours and physics to the clipboard file, in
+    // the level format. False (and logged) when nothing is selected or the file cannot be written.
+    bool copySelection();
+    // Adds the clipboard's objects to the current scene as one undo step, names made unique and
+    // placed as Duplicate places copies; the pasted top objects become the selection. False
+    // (nothing changed) without a readable clipboard file.
+    bool pasteClipboard();
+
     // ---- Scenes and behaviours, for the scene dialogs and the behaviour page (EditorScenes.cpp) ----
 
     // Each operation records its undo step once done.
@@ -542,6 +556,10 @@ private:
     // The selected objects, in selection order, that have no selected ancestor (the others move
     // with that ancestor); linear in the selection and the ancestors it reaches.
     std::vector<KObject3d*> selectionWithoutFollowers() const;
+    // A copy of object in scene through its type's copy constructor; null for other types.
+    static KObject3d* copyObjectInto(KScene* scene, KObject3d* object);
+    // Position, rotation and scale of a matrix without shear (EditorObjects.cpp).
+    void setWorldTransform(KObject3d* object, const KMatrix4x4& matrix);
     // Sets the local position that puts object at this world position (nothing for NaN).
     void setWorldPosition(KObject3d* object, const KVector3& position);
     // Both faces as lines, or filled again (EditorView.cpp).
@@ -633,6 +651,7 @@ private:
     std::string m_typedOffset;
     bool m_lastPressOnNothing = false;
     bool m_rectangleShown = false;
+    std::string m_clipboardFile;
     KVector2 m_rectangle[2];
 
     // Helper entities (they belong to no scene) and their meshes.

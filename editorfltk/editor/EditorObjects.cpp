@@ -71,6 +71,24 @@ const char* nameBaseOf(int type)
 }
 }
 
+KObject3d* Editor::copyObjectInto(KScene* scene, KObject3d* object)
+{
+    switch (object->getType())
+    {
+    case K_OBJECT3D_ENTITY: return scene->addNewEntity(*static_cast<KOEntity*>(object));
+    case K_OBJECT3D_LIGHT: return scene->addNewLight(*static_cast<KOLight*>(object));
+    case K_OBJECT3D_CAMERA: return scene->addNewCamera(*static_cast<KOCamera*>(object));
+    case K_OBJECT3D_SOUND: return scene->addNewSound(*static_cast<KOSound*>(object));
+    case K_OBJECT3D_TEXT: return scene->addNewText(*static_cast<KOText*>(object));
+    default: return nullptr;
+    }
+}
+
+void Editor::setWorldTransform(KObject3d* object, const KMatrix4x4& matrix)
+{
+    setTransformFromMatrix(object, matrix);
+}
+
 void Editor::makeUniqueName(const char* base, std::string* name)
 {
     KScene* scene = m_level->getCurrentScene();
@@ -209,25 +227,7 @@ void Editor::duplicateSelection()
             base = nameBaseOf(type);
         std::string name = base + "1";
         makeUniqueName(base.c_str(), &name);
-        KObject3d* copy = nullptr;
-        switch (type)
-        {
-        case K_OBJECT3D_ENTITY:
-            copy = scene->addNewEntity(*static_cast<KOEntity*>(object));
-            break;
-        case K_OBJECT3D_LIGHT:
-            copy = scene->addNewLight(*static_cast<KOLight*>(object));
-            break;
-        case K_OBJECT3D_CAMERA:
-            copy = scene->addNewCamera(*static_cast<KOCamera*>(object));
-            break;
-        case K_OBJECT3D_SOUND:
-            copy = scene->addNewSound(*static_cast<KOSound*>(object));
-            break;
-        case K_OBJECT3D_TEXT:
-            copy = scene->addNewText(*static_cast<KOText*>(object));
-            break;
-        }
+        KObject3d* copy = copyObjectInto(scene, object);
         if (!copy)
             continue;
         copy->setName(name.c_str());

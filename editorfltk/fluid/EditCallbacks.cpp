@@ -29,6 +29,21 @@ void redo_callback(Fl_Widget*, void*)
     runAndRefresh(&Editor::redo);
 }
 
+void copy_callback(Fl_Widget*, void*)
+{
+    if (Editor* editor = CallbackContext::editor())
+        editor->copySelection();
+}
+
+void paste_callback(Fl_Widget*, void*)
+{
+    Editor* editor = CallbackContext::editor();
+    if (!editor || !editor->pasteClipboard())
+        return;
+    CallbackContext::refresh();
+    CallbackContext::redrawViewport();
+}
+
 void select_all_callback(Fl_Widget*, void*)
 {
     runAndRefresh(&Editor::selectAll);

@@ -50,6 +50,9 @@ bool save_level(bool alwaysAsk);
 // ---- Edit ----
 void undo_callback(Fl_Widget* widget, void* data);
 void redo_callback(Fl_Widget* widget, void* data);
+// Ctrl+C / Ctrl+V outside text fields (they keep their own): the clipboard file.
+void copy_callback(Fl_Widget* widget, void* data);
+void paste_callback(Fl_Widget* widget, void* data);
 void select_all_callback(Fl_Widget* widget, void* data);
 void duplicate_object_callback(Fl_Widget* widget, void* data);
 void delete_object_callback(Fl_Widget* widget, void* data);
