@@ -131,7 +131,6 @@ bool Editor::pasteClipboard()
     if (source->getObjectsNumber() == 0)
         return false;
     source->updateObjectsMatrices();
-    saveSnapshot();
 
     std::map<const KObject3d*, KObject3d*> copies;
     std::vector<KObject3d*> roots;
@@ -191,6 +190,7 @@ bool Editor::pasteClipboard()
     }
     scene->updateObjectsMatrices();
     m_selection = roots;
+    recordChange();
     if (m_ui)
         m_ui->rebuildSceneTree();
     return true;

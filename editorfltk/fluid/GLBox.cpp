@@ -207,6 +207,9 @@ int GLBox::handle(int event)
         {
             // The pages rebuilt for a new selection may move FLTK's pointer bookkeeping: keep the press.
             int pressX = m_lastMouseX, pressY = m_lastMouseY;
+            const int mode = Fl::event_state(FL_CTRL)    ? Editor::BOX_REMOVE
+                             : Fl::event_state(FL_SHIFT) ? Editor::BOX_ADD
+                                                         : Editor::BOX_REPLACE;
             selectUnderMouse();
             if (Editor::getInstance()->wasLastPressOnNothing())
             {
@@ -214,9 +217,7 @@ int GLBox::handle(int event)
                 m_boxStartX = pressX;
                 m_boxStartY = pressY;
                 m_boxMoved = false;
-                m_boxMode = Fl::event_state(FL_CTRL)    ? Editor::BOX_REMOVE
-                            : Fl::event_state(FL_SHIFT) ? Editor::BOX_ADD
-                                                        : Editor::BOX_REPLACE;
+                m_boxMode = mode;
             }
         }
         return 1;

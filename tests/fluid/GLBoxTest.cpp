@@ -333,6 +333,9 @@ TEST_F(GLBoxTest, ADragFromEmptySpaceBoxSelectsAClickDeselectsAndKeysPickToolsAn
     KScene* scene = editor->getLevel()->getCurrentScene();
     KObject3d* a = scene->addNewLight();
     KObject3d* b = scene->addNewLight();
+    a->setName("boxA");
+    b->setName("boxB");
+    refresh_lists();
     a->setPosition(KVector3(-30.0f, 0.0f, 0.0f));
     b->setPosition(KVector3(30.0f, 0.0f, 0.0f));
     a->updateMatrix();

@@ -870,7 +870,7 @@ TEST_F(MainWindowTest, ShortcutsTypedInATextFieldActOnItsTextOnly)
 
     // From the viewport and the tree the menu shortcuts work.
     Fl::focus(w->viewport);
-    press('c', FL_CTRL, "\003");
+    press('l', FL_CTRL, "\014");
     EXPECT_EQ(scene->getObjectsNumber(), 2u);
     Fl::focus(w->sceneTree);
     press(FL_Delete, 0, "");
