@@ -233,37 +233,46 @@ TEST_F(UnsavedChangesTest, WithoutUnsavedChangesNothingAsksAboutSaving)
     EXPECT_TRUE(window()->shown());
 }
 
-TEST_F(UnsavedChangesTest, FltkBoxSavesOnEnterAndCancelsOnEscape)
+TEST_F(UnsavedChangesTest, FltkBoxesTakeTheSafeAnswerOnEnterAndChangeNothingOnEscape)
 {
+    using RecoverChoice = EditorUi::RecoverChoice;
     struct Case
     {
         int key;
-        SaveChoice expected;
-    } cases[] = {{FL_Enter, SaveChoice::Save}, {FL_Escape, SaveChoice::Cancel}};
+        SaveChoice save;
+        RecoverChoice recover;
+    } cases[] = {{FL_Enter, SaveChoice::Save, RecoverChoice::Recover},
+                 {FL_Escape, SaveChoice::Cancel, RecoverChoice::Later}};
+    static int s_key;
+    // Pressed once the box is up: the key goes to the modal box through FLTK's own dispatch.
+    static Fl_Timeout_Handler s_press = [](void*) {
+        Fl_Window* box = Fl::modal();
+        if (!box)
+            return;
+        Fl::e_keysym = s_key;
+        Fl::e_text = const_cast<char*>(s_key == FL_Enter ? "\r" : "\033");
+        Fl::e_length = 1;
+        Fl::e_state = 0;
+        Fl::handle(FL_KEYBOARD, box);
+    };
+    // Should the key not reach the box, it is closed rather than left waiting.
+    static Fl_Timeout_Handler s_closeLate = [](void*) {
+        if (Fl_Window* box = Fl::modal())
+            box->hide();
+    };
+    FltkEditorUi real;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
-        static int s_key;
         s_key = c.key;
-        // Pressed once the box is up: the key goes to the modal box through FLTK's own dispatch.
-        Fl::add_timeout(0.3, [](void*) {
-            Fl_Window* box = Fl::modal();
-            if (!box)
-                return;
-            Fl::e_keysym = s_key;
-            Fl::e_text = const_cast<char*>(s_key == FL_Enter ? "\r" : "\033");
-            Fl::e_length = 1;
-            Fl::e_state = 0;
-            Fl::handle(FL_KEYBOARD, box);
-        });
-        // Should the key not reach the box, it is closed (Cancel) rather than left waiting.
-        static Fl_Timeout_Handler s_closeLate = [](void*) {
-            if (Fl_Window* box = Fl::modal())
-                box->hide();
-        };
+        Fl::add_timeout(0.3, s_press);
         Fl::add_timeout(10.0, s_closeLate);
-        FltkEditorUi real;
-        EXPECT_EQ(real.askSaveChanges("Save changes to \"x.level\"?"), c.expected);
+        EXPECT_EQ(real.askSaveChanges("Save changes to \"x.level\"?"), c.save);
+        Fl::remove_timeout(s_closeLate);
+        Fl::add_timeout(0.3, s_press);
+        Fl::add_timeout(10.0, s_closeLate);
+        EXPECT_EQ(real.askRecover("Recover the unsaved changes of \"x.level\" from 2026-12-25 04:00:00?"),
+                  c.recover);
         Fl::remove_timeout(s_closeLate);
     }
 }
