@@ -6,7 +6,8 @@
 //
 // What the engine could not resolve survives a save: a mesh, sound or font that fails to load
 // keeps its file name in a reference without data, and a behaviour of an unregistered type is kept
-// as its element text on the object (KObject3d::addUnresolvedBehavior) and written back as it was.
+// on the object (KObject3d::addUnresolvedBehavior) with its place among the object's behaviours
+// and written back there, with its names and values as they were, in the writer's own layout.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // xmlLevelLoad: rebuilds a level from a level file (read with readTextFile, so packaged levels
 // read too).
 #include "KLevelFile.h"
+#include "KXmlPrint.h"
 #include "KXmlRead.h"
 
 #include "KBehavior.h"
@@ -388,6 +389,57 @@ private:
         return ref;
     }
 
+    // An unknown behaviour in the level writer's own layout, indented as behaviours are (three
+    // tabs), so saving writes it back as it would write a known one: the element's attributes
+    // on its line, each child's attributes one per line; a child holding elements or text of
+    // its own on one line as it was.
+    static std::string formatUnresolvedBehavior(const pugi::xml_node& behavior)
+    {
+        auto attribute = [](std::string* out, const pugi::xml_attribute& a) {
+            out->append(a.name());
+            out->append("=\"");
+            xmlEncodeString(out, a.value());
+            out->push_back('"');
+        };
+        std::string text = "\t\t\t<";
+        text.append(behavior.name());
+        for (pugi::xml_attribute a = behavior.first_attribute(); a; a = a.next_attribute())
+        {
+            text.push_back(' ');
+            attribute(&text, a);
+        }
+        if (!behavior.first_child())
+            return text + " />";
+        text.append(">\n");
+        for (pugi::xml_node child = behavior.first_child(); child; child = child.next_sibling())
+        {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (child.first_child())
+            {
+                StringWriter raw;
+                child.print(raw, "", pugi::format_raw);
+                text.append("\t\t\t\t" + raw.text + "\n");
+                continue;
+            }
+            text.append("\t\t\t\t<");
+            text.append(child.name());
+            text.append(" \n");
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+            {
+                text.append("\t\t\t\t\t");
+                attribute(&text, a);
+                if (a.next_attribute())
+                    text.push_back('\n');
+            }
+            text.append(" />\n");
+        }
+        text.append("\t\t\t</");
+        text.append(behavior.name());
+        text.push_back('>');
+        return text;
+    }
+
     void readBehaviors(const pugi::xml_node& node, KObject3d* object)
     {
         KBehaviorManager* manager = KEngine::getInstance()->getBehaviorManager();
@@ -399,9 +451,7 @@ private:
             if (!behavior)
             {
                 fprintf(stderr, "Warning : unable to load behavior \"%s\"\n", name);
-                StringWriter raw;
-                b.print(raw, "", pugi::format_raw);
-                object->addUnresolvedBehavior(raw.text);
+                object->addUnresolvedBehavior(formatUnresolvedBehavior(b));
                 continue;
             }
             object->addBehavior(behavior);

@@ -307,10 +307,27 @@ private:
         m_out->append("]]>");
     }
 
+    // Unknown behaviours whose place is place (or, with andLater, any later place): the text the
+    // reader made, already in this writer's layout.
+    void writeUnresolvedBehaviors(KObject3d* object, unsigned int place, bool andLater)
+    {
+        for (unsigned int i = 0; i < object->getUnresolvedBehaviorsNumber(); i++)
+        {
+            unsigned int at = object->getUnresolvedBehaviorPlace(i);
+            if (at == place || (andLater && at > place))
+            {
+                xmlWriteText(m_out, object->getUnresolvedBehavior(i));
+                xmlWriteText(m_out, "\n");
+            }
+        }
+    }
+
     void writeBehaviors(KObject3d* object)
     {
-        for (unsigned int i = 0; i < object->getBehaviorsNumber(); i++)
+        unsigned int behaviors = object->getBehaviorsNumber();
+        for (unsigned int i = 0; i < behaviors; i++)
         {
+            writeUnresolvedBehaviors(object, i, false);
             KBehavior* behavior = object->getBehavior(i);
             xmlOpenAttributes(m_out, "Behavior", 3);
             xmlWriteString(m_out, "name", behavior->getName(), nullptr);
@@ -337,12 +354,7 @@ private:
             xmlEndEmptyElement(m_out, "\n");
             xmlCloseElement(m_out, "Behavior", 3, "\n");
         }
-        for (unsigned int i = 0; i < object->getUnresolvedBehaviorsNumber(); i++)
-        {
-            xmlWriteTabs(m_out, 3);
-            xmlWriteText(m_out, object->getUnresolvedBehavior(i));
-            xmlWriteText(m_out, "\n");
-        }
+        writeUnresolvedBehaviors(object, behaviors, true);
     }
 
     KXmlBuffer* m_out;

@@ -20,6 +20,7 @@
 #include "KTools.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -307,9 +308,9 @@ private:
             {
                 unsigned int parentId = 0;
                 xmlReadUInt(parent, "id", &parentId);
-                if (parentId >= count)
-                    return fail("bone parent outside the bones");
-                bone->linkTo(armature->getBone(parentId));
+                // A parent outside the bones is no parent.
+                if (parentId < count)
+                    bone->linkTo(armature->getBone(parentId));
             }
             KVector3 v;
             if (readXYZ(b.child("position"), "x", "y", "z", &v))
@@ -538,33 +539,54 @@ private:
 
 } // namespace
 
+// True when the file can be opened and its first byte other than white space (and a UTF-8 byte
+// order mark) is '<': what an XML mesh file starts with. The other loaders of the mesh chain
+// (binary meshes, imported formats, packaged files) get the rest without a word from here.
+static bool looksLikeXml(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return false;
+    unsigned char start[256];
+    size_t size = fread(start, 1, sizeof(start), file);
+    fclose(file);
+    size_t i = size >= 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF ? 3 : 0;
+    while (i < size && (start[i] == ' ' || start[i] == '\t' || start[i] == '\r' || start[i] == '\n'))
+        i++;
+    // An empty (or all blank) file is a broken XML file rather than another format.
+    return i == size || start[i] == '<';
+}
+
 bool xmlMeshLoad(const char* path, KMesh* mesh)
 {
     if (!path || !mesh)
         return false;
+    if (!looksLikeXml(path))
+        return false;
     detail(std::string("xmlMeshLoad ") + path);
+    const std::string quoted = std::string("\"") + path + "\"";
     pugi::xml_document document;
     std::string error;
     if (!xmlParseFile(&document, path, &error))
     {
-        warn(("TiXmlDocument load failed : " + error).c_str());
+        warn(("could not parse " + quoted + ": " + error).c_str());
         return false;
     }
     pugi::xml_node root = document.document_element();
     if (!root)
     {
-        warn("Cannot find any root node");
+        warn(("Cannot find any root node in " + quoted).c_str());
         return false;
     }
     if (strcmp(root.name(), "Korvane") != 0)
     {
-        warn("Cannot find Korvane root node");
+        warn(("Cannot find Korvane root node in " + quoted).c_str());
         return false;
     }
     pugi::xml_node meshNode = root.child("Mesh");
     if (!meshNode)
     {
-        warn("Cannot find a Mesh node");
+        warn(("Cannot find a Mesh node in " + quoted).c_str());
         return false;
     }
 

@@ -297,8 +297,10 @@ bool formatFloatFast(char* buffer, float value, size_t* length)
         }
     }
 
+    // A value that rounds to zero is written "0.000000", whatever its sign: a rotation of -0
+    // read back and written again must give the same bytes.
     char* out = buffer;
-    if (bits >> 31)
+    if ((bits >> 31) && units != 0)
         *out++ = '-';
     std::to_chars_result whole = std::to_chars(out, out + 24, units / 1000000u);
     out = whole.ptr;

@@ -21,7 +21,9 @@ class KXmlBuffer;
 void xmlEncodeString(std::string* out, const char* text);
 void xmlEncodeString(KXmlBuffer* out, const char* text);
 
-// Writes value as "%f" would (six decimals, a point) into buffer and returns the length written.
+// Writes value as "%f" would (six decimals, a point) into buffer and returns the length written,
+// except that a value rounding to zero is always "0.000000", never "-0.000000" (re-saving an
+// unchanged file gives the same bytes).
 // buffer should hold 64 bytes: the widest float in fixed notation, -FLT_MAX, is 47 characters.
 size_t xmlFormatFloat(char* buffer, size_t size, float value);
 // Writes value as "%d" would and returns the length written (0 when it does not fit).

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <ft2build.h>
@@ -98,16 +99,17 @@ bool K_loadFont(const char* filename, void* data)
         return false;
     }
 
+    // The first loader of the font chain: a file it cannot open, or a binary KFONT file, is left
+    // to the next loader (K_loadBinFont, which reports what it cannot read) without a word.
     bool opened = false;
-    if (!K_readWholeFile(filename, &session.bytes, &opened) || session.bytes.empty())
-    {
-        if (!opened)
-            fprintf(stderr, "ERROR Load Font : can't read file %s\n", filename);
+    bool read = K_readWholeFile(filename, &session.bytes, &opened);
+    // A short read fails silently too.
+    if (!opened || !read)
         return false;
-    }
-
-    if (FT_New_Memory_Face(session.library, session.bytes.data(), (FT_Long)session.bytes.size(), 0,
-                           &session.face) != 0)
+    if (session.bytes.size() >= 6 && memcmp(session.bytes.data(), "KFONT", 6) == 0)
+        return false;
+    if (session.bytes.empty() ||
+        FT_New_Memory_Face(session.library, session.bytes.data(), (FT_Long)session.bytes.size(), 0, &session.face) != 0)
     {
         session.face = nullptr;
         fprintf(stderr, "ERROR Load Font : unable to read data %s\n", filename);

@@ -5,5 +5,8 @@
 // created when the font has none and stays the font owner's). The font belongs to the caller.
 #pragma once
 
-// Engine data-loader signature: data is a KFont*. Failures print a message on standard error.
+// Engine data-loader signature: data is a KFont*. False without a word for a file that cannot be
+// opened or that starts with the binary font signature "KFONT" (the next loader's); other
+// failures print a message on standard error ("unable to read data <file>" for an empty file or
+// one FreeType cannot read).
 bool K_loadFont(const char* filename, void* data);

@@ -231,5 +231,10 @@ void KObject3d::updateBehaviors()
 
 const char* KObject3d::getUnresolvedBehavior(unsigned int id) const
 {
-    return id < m_unresolvedBehaviors.size() ? m_unresolvedBehaviors[id].c_str() : nullptr;
+    return id < m_unresolvedBehaviors.size() ? m_unresolvedBehaviors[id].text.c_str() : nullptr;
+}
+
+unsigned int KObject3d::getUnresolvedBehaviorPlace(unsigned int id) const
+{
+    return id < m_unresolvedBehaviors.size() ? m_unresolvedBehaviors[id].place : 0;
 }

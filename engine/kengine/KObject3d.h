@@ -151,11 +151,18 @@ public:
     static DeleteHook getDeleteHook();
 
     // Behaviours of an unknown type found in a file, kept verbatim so that writers can put them
-    // back; the engine never interprets them.
-    void addUnresolvedBehavior(const std::string& text) { m_unresolvedBehaviors.push_back(text); }
+    // back; the engine never interprets them. Each remembers its place: the number of (known)
+    // behaviours the object had when it was added, so a reader adding both in file order lets a
+    // writer put it back before the behaviour that followed it.
+    void addUnresolvedBehavior(const std::string& text)
+    {
+        m_unresolvedBehaviors.push_back({text, (unsigned int)m_behaviors.size()});
+    }
     unsigned int getUnresolvedBehaviorsNumber() const { return (unsigned int)m_unresolvedBehaviors.size(); }
     // Null when out of range.
     const char* getUnresolvedBehavior(unsigned int id) const;
+    // The place given above; 0 when out of range.
+    unsigned int getUnresolvedBehaviorPlace(unsigned int id) const;
     void clearUnresolvedBehaviors() { m_unresolvedBehaviors.clear(); }
 
     // Scratch value for linear walks of a hierarchy (the scene's matrix pass, the editor's tree
@@ -180,6 +187,11 @@ private:
     KObject3d* m_parent = nullptr;
     std::vector<KObject3d*> m_childs;
     std::vector<KBehavior*> m_behaviors;
-    std::vector<std::string> m_unresolvedBehaviors;
+    struct UnresolvedBehavior
+    {
+        std::string text;
+        unsigned int place;
+    };
+    std::vector<UnresolvedBehavior> m_unresolvedBehaviors;
     unsigned int m_walkMark = 0;
 };

@@ -25,7 +25,7 @@ const char* const SMALL_ANIM =
     "\t\t\t<k t=\"10\" x=\"-1.000000\" y=\"0.000000\" z=\"0.500000\" />\n"
     "\t\t</position>\n"
     "\t\t<rotation num=\"1\">\n"
-    "\t\t\t<k t=\"5\" x=\"0.000000\" y=\"-0.000000\" z=\"0.000000\" />\n"
+    "\t\t\t<k t=\"5\" x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
     "\t\t</rotation>\n"
     "\t</Bone>\n"
     "\t<Bone id=\"1\">\n"

@@ -247,6 +247,22 @@ TEST_F(LevelFileTest, EveryObjectTypeRoundTripsByteForByte)
     EXPECT_FLOAT_EQ(c->getFov(), 35.0f);
 }
 
+// Zero rotations come back from the quaternion as -0 as often as 0: written as "0.000000"
+// always, so re-saving an unchanged level gives the same bytes and no diff in version control.
+TEST_F(LevelFileTest, ZeroRotationsAreNeverNegativeZeroAndResavingGivesTheSameBytes)
+{
+    KScene* scene = m_level.addNewScene();
+    scene->setName("S");
+    const KVector3 rotations[] = {KVector3(71, 0, 0), KVector3(90, 0, 0), KVector3(0, 0, 0), KVector3(-30, 0, 45),
+                                  KVector3(180, 0, 0)};
+    for (const KVector3& rotation : rotations)
+        scene->addNewCamera()->setEulerRotation(rotation);
+    std::string first, second;
+    roundTrip("zero.level", &first, &second);
+    EXPECT_EQ(first.find("-0.000000"), std::string::npos) << first;
+    EXPECT_EQ(first, second);
+}
+
 TEST_F(LevelFileTest, ParentsAreFoundLaterInTheSameSceneOnly)
 {
     write("parents.level",
@@ -360,16 +376,31 @@ TEST_F(LevelFileTest, UnresolvedResourcesAndBehaviorsAreWrittenBack)
                     "<Entity name=\"e\" file=\"meshs/gone.mesh\">"
                     "<Behavior name=\"FromAPlugin\"><properties speed=\"2.000000\" who=\"a &amp; b\" /></Behavior>"
                     "<Behavior name=\"AllKinds\"><properties count=\"3\" /></Behavior>"
+                    "<Behavior name=\"Bare\" />"
                     "</Entity>"
                     "<Text name=\"t\" file=\"fonts/gone.ttf\" />"
                     "</Scene>"));
     ASSERT_TRUE(xmlLevelLoad(path("unresolved.level").c_str(), &m_level, true));
     KScene* s = m_level.getSceneByIndex(0);
     EXPECT_EQ(s->getEntityByIndex(0)->getBehaviorsNumber(), 1u);
-    EXPECT_EQ(s->getEntityByIndex(0)->getUnresolvedBehaviorsNumber(), 1u);
+    EXPECT_EQ(s->getEntityByIndex(0)->getUnresolvedBehaviorsNumber(), 2u);
 
     ASSERT_TRUE(xmlLevelSave(&m_level, path("saved.level").c_str()));
     std::string saved = read("saved.level");
+    // Unknown behaviours keep their places around the known one, in the writer's layout.
+    const std::string unknown = "\t\t\t<Behavior name=\"FromAPlugin\">\n"
+                                "\t\t\t\t<properties \n"
+                                "\t\t\t\t\tspeed=\"2.000000\"\n"
+                                "\t\t\t\t\twho=\"a &amp; b\" />\n"
+                                "\t\t\t</Behavior>\n";
+    size_t first = saved.find(unknown);
+    size_t known = saved.find("\t\t\t<Behavior name=\"AllKinds\">\n\t\t\t\t<properties \n");
+    size_t bare = saved.find("\t\t\t<Behavior name=\"Bare\" />\n");
+    ASSERT_NE(first, std::string::npos) << saved;
+    ASSERT_NE(known, std::string::npos) << saved;
+    ASSERT_NE(bare, std::string::npos) << saved;
+    EXPECT_LT(first, known);
+    EXPECT_LT(known, bare);
     EXPECT_NE(saved.find("<Sound name=\"s\" file=\"sounds/gone.wav\">"), std::string::npos);
     EXPECT_NE(saved.find("<Entity name=\"e\" file=\"meshs/gone.mesh\">"), std::string::npos);
     EXPECT_NE(saved.find("<Text name=\"t\" file=\"fonts/gone.ttf\">"), std::string::npos);
@@ -379,7 +410,7 @@ TEST_F(LevelFileTest, UnresolvedResourcesAndBehaviorsAreWrittenBack)
     ASSERT_TRUE(xmlLevelLoad(path("saved.level").c_str(), &copy, true));
     ASSERT_TRUE(xmlLevelSave(&copy, path("again.level").c_str()));
     EXPECT_EQ(read("again.level"), saved);
-    ASSERT_EQ(copy.getSceneByIndex(0)->getEntityByIndex(0)->getUnresolvedBehaviorsNumber(), 1u);
+    ASSERT_EQ(copy.getSceneByIndex(0)->getEntityByIndex(0)->getUnresolvedBehaviorsNumber(), 2u);
     EXPECT_NE(std::string(copy.getSceneByIndex(0)->getEntityByIndex(0)->getUnresolvedBehavior(0)).find("a &amp; b"),
               std::string::npos);
 }

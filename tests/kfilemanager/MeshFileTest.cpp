@@ -70,7 +70,7 @@ const char* const SMALL_MESH =
     "<Bones num=\"1\">\n"
     "\t<Bone id=\"0\" name=\"root\">\n"
     "\t\t<position x=\"0.000000\" y=\"0.000000\" z=\"1.000000\" />\n"
-    "\t\t<rotation x=\"0.000000\" y=\"-0.000000\" z=\"0.000000\" />\n"
+    "\t\t<rotation x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
     "\t\t<scale x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" />\n"
     "\t</Bone>\n"
     "</Bones>\n\n"
@@ -433,7 +433,9 @@ TEST_F(MeshFileTest, ReaderEdgeCases)
           "<Korvane><Mesh><Materials num=\"1\"><Material><blend type=\"1\" />"
           "<TexturesPass num=\"1\"><texturePass mode=\"dot\" mapChannel=\"3\" /></TexturesPass>"
           "</Material></Materials>"
-          "<Bones num=\"2\"><Bone name=\"a\" /><Bone name=\"b\"><parent /></Bone><Bone name=\"c\" /></Bones>"
+          "<Bones num=\"4\"><Bone name=\"a\" /><Bone name=\"b\"><parent /></Bone>"
+          "<Bone name=\"c\"><parent id=\"4\" /></Bone><Bone name=\"d\"><parent id=\"4294967295\" /></Bone>"
+          "<Bone name=\"e\" /></Bones>"
           "<SubMeshs num=\"1\"><SubMesh>" + vertices(100) +
           "<Normals num=\"1\"><normal x=\"3\" y=\"0\" z=\"4\" /></Normals>"
           "<TexCoords num=\"200\">" + std::string(200 * 0, ' ') + "</TexCoords>"
@@ -445,8 +447,11 @@ TEST_F(MeshFileTest, ReaderEdgeCases)
     ASSERT_EQ(material->getTexturesPassNumber(), 1u);
     EXPECT_EQ(material->getTexturePass(0)->getCombineMode(), K_TEX_COMBINE_MODULATE);
     EXPECT_EQ(material->getTexturePass(0)->getMapChannel(), 0u);
-    ASSERT_EQ(mesh->getArmature()->getBonesNumber(), 2u);
+    // Parents at or beyond the bone count are no parents; bones past the count are ignored.
+    ASSERT_EQ(mesh->getArmature()->getBonesNumber(), 4u);
     EXPECT_EQ(mesh->getArmature()->getBone(1)->getParent(), mesh->getArmature()->getBone(0));
+    EXPECT_EQ(mesh->getArmature()->getBone(2)->getParent(), nullptr);
+    EXPECT_EQ(mesh->getArmature()->getBone(3)->getParent(), nullptr);
     KSubMesh* s = mesh->getSubMesh(0);
     EXPECT_FLOAT_EQ(s->getNormals()[0].x, 0.6f);
     EXPECT_FLOAT_EQ(s->getNormals()[0].z, 0.8f);
@@ -543,7 +548,6 @@ TEST_F(MeshFileTest, InconsistentIndicesFailTheLoad)
          vertices(3) + "<Skins num=\"1\"><skin vertex=\"0\" numBones=\"1\"><bone id=\"2\" /></skin></Skins>"},
         {"skin bone without armature", "",
          vertices(3) + "<Skins num=\"1\"><skin vertex=\"0\" numBones=\"1\"><bone id=\"0\" /></skin></Skins>"},
-        {"bone parent", "<Bones num=\"2\"><Bone /><Bone><parent id=\"2\" /></Bone></Bones>", vertices(3)},
     };
     for (const Case& c : cases)
     {
@@ -612,17 +616,22 @@ TEST_F(MeshFileTest, TangentsComeFromTheNormalMapChannelAndStayInsideTheDisplay)
     EXPECT_FLOAT_EQ(t[3].getLength(), 0.0f);
 }
 
+// Failures of an XML file name the file and the reason; a file that is no XML at all (a binary
+// mesh, a missing file) is left to the chain's next loader without a word.
 TEST_F(MeshFileTest, StructuralFailuresAreLoggedAndLeaveTheMesh)
 {
+    const std::string file = path("broken.mesh");
+    const std::string quoted = "\"" + file + "\"";
     struct Case
     {
-        const char* text;
-        const char* message;
+        std::string text;
+        std::string message;
     } cases[] = {
-        {"<Korvane><Mesh>", "TiXmlDocument load failed : "},
-        {"", "TiXmlDocument load failed : "},
-        {"<Mesh />", "Cannot find Korvane root node"},
-        {"<Korvane><Level /></Korvane>", "Cannot find a Mesh node"},
+        {"<Korvane><Mesh>", "could not parse " + quoted + ": "},
+        {"", "could not parse " + quoted + ": "},
+        {"<Mesh />", "Cannot find Korvane root node in " + quoted},
+        {"<Korvane><Level /></Korvane>", "Cannot find a Mesh node in " + quoted},
+        {std::string("KMESH\0\1\2", 8), ""},
     };
     for (const Case& c : cases)
     {
@@ -631,11 +640,16 @@ TEST_F(MeshFileTest, StructuralFailuresAreLoggedAndLeaveTheMesh)
         write("broken.mesh", c.text);
         MeshPtr mesh = newMesh();
         mesh->allocSubMeshs(2);
-        EXPECT_FALSE(xmlMeshLoad(path("broken.mesh").c_str(), mesh.get()));
+        EXPECT_FALSE(xmlMeshLoad(file.c_str(), mesh.get()));
         EXPECT_EQ(mesh->getSubMeshsNumber(), 2u);
-        EXPECT_TRUE(logged(c.message));
+        if (c.message.empty())
+            EXPECT_FALSE(logged("")) << m_log[0].text;
+        else
+            EXPECT_TRUE(logged(c.message)) << (m_log.empty() ? "nothing logged" : m_log[0].text);
     }
     m_log.clear();
+    EXPECT_FALSE(xmlMeshLoad(path("missing.mesh").c_str(), newMesh().get()));
+    EXPECT_TRUE(m_log.empty());
     write("broken.mesh", "<Korvane>\n<Mesh>\n<x></y>\n</Mesh></Korvane>");
     load("broken.mesh");
     EXPECT_TRUE(logged(" line 3"));

@@ -18,7 +18,8 @@ std::string printed(float value)
 {
     char buffer[400];
     snprintf(buffer, sizeof(buffer), "%f", (double)value);
-    return buffer;
+    // The one difference: no negative zero.
+    return strcmp(buffer, "-0.000000") == 0 ? std::string("0.000000") : std::string(buffer);
 }
 
 std::string formatted(float value)

@@ -195,21 +195,33 @@ TEST_F(FontLoaderTest, FewGlyphsGiveA64PixelAtlasWithExactBoxes)
     EXPECT_EQ(alphaAt(atlas, 24, 3), 0);
 }
 
+// The first loader of the font chain gives way silently to files it cannot open and to binary
+// KFONT files (the next loader's, which reports what it cannot open); an empty file or one
+// FreeType cannot read is an error of that file.
 TEST_F(FontLoaderTest, OutlineLoaderFailuresPrintTheirMessages)
 {
-    KFont font;
-    std::string missing = m_dir.file("missing.ttf");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(K_loadFont(missing.c_str(), &font));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR Load Font : can't read file " + missing + "\n");
-
     std::string notFont = m_dir.file("not_a_font.ttf");
+    std::string empty = m_dir.file("empty.ttf");
+    std::string binary = m_dir.file("game.font");
     ASSERT_TRUE(ktest::writeFile(notFont, "This is not a font file.\n"));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(K_loadFont(notFont.c_str(), &font));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR Load Font : unable to read data " + notFont + "\n");
-    EXPECT_EQ(font.getTextureId(), 0u);
-    EXPECT_EQ(font.getCharactersNumber(), 0u);
+    ASSERT_TRUE(ktest::writeFile(empty, ""));
+    ASSERT_TRUE(ktest::writeFile(binary, std::string("KFONT\0", 6) + std::string(30, '\0')));
+    const std::pair<std::string, std::string> cases[] = {
+        {m_dir.file("missing.ttf"), ""},
+        {binary, ""},
+        {empty, "ERROR Load Font : unable to read data " + empty + "\n"},
+        {notFont, "ERROR Load Font : unable to read data " + notFont + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        KFont font;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(K_loadFont(c.first.c_str(), &font));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.second);
+        EXPECT_EQ(font.getTextureId(), 0u);
+        EXPECT_EQ(font.getCharactersNumber(), 0u);
+    }
 }
 
 // KFONT writer for the tests: header, alpha bytes, count and records as given.

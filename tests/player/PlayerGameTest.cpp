@@ -443,6 +443,9 @@ TEST_F(PlayerGameTest, PublishedCopyPlaysItsEmbeddedGameFromThePackage)
     ChildRun run = runChild(published + "/demo", {"--frames", "60", "--screenshot", "published.png"}, m_dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.linesStartingWith("packed scene script").size(), 1u) << run.output;
+    // The mesh chain's XML loader gives way to the packed binary mesh without a word.
+    for (const char* falseError : {"xmlMeshLoad", "WARNING", "ERROR"})
+        EXPECT_FALSE(run.contains(falseError)) << run.output;
     // The binary mesh from the package is drawn (the published size is the default 1024 x 768).
     RedArea red;
     ASSERT_TRUE(red.read(m_dir.file("published.png")));
