@@ -86,7 +86,15 @@ bool KPublishRun::createScratch(std::string* failedFile, std::string* error)
             continue;
         std::string left = workingDirectory + name;
         struct stat status;
-        if (lstat(left.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && !removeDirectory(left.c_str()))
+        if (lstat(left.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        // A run killed between moving the previous game away and moving the new one in (on a file
+        // system without an atomic exchange) left no "published": the previous game goes back.
+        std::string published = KPublishPaths::publishDirectory(m_projectFile.c_str());
+        if (prefix == OLD_PREFIX && lstat(published.c_str(), &status) != 0 &&
+            std::rename(left.c_str(), published.c_str()) == 0)
+            continue;
+        if (!removeDirectory(left.c_str()))
         {
             *failedFile = left;
             *error = "could not remove the scratch folder an interrupted publish left";

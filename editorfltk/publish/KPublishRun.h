@@ -1,8 +1,10 @@
 // KPublishRun: one publish run, shared by its steps. The new game is built in a hidden scratch
 // folder beside "published" (".published-new-<pid>"), and only install() puts it in place, once
-// every step has succeeded: the previous "published" is swapped out in one rename and removed
-// after. Until then a failure, a full disk or a killed process leaves the previous game as it was;
-// scratch folders of runs that no longer live are removed by the next run. The run owns the one
+// every step has succeeded: the previous "published" is swapped out in one rename (an atomic
+// exchange; where the file system has none, it is renamed away to ".published-old-<pid>" first) and
+// removed after. Until then a failure, a full disk or a killed process leaves the previous game as
+// it was; scratch folders of runs that no longer live are removed by the next run, and a previous
+// game a killed run had renamed away without putting the new one in is put back. The run owns the one
 // package every packing step adds to (opened at first use, written once by writePackage), the
 // folder holding converted binaries until the package is written (inside the scratch folder, never
 // in the project), the entity names taken so far (package names ignore case) and the progress
@@ -28,8 +30,8 @@ public:
     static constexpr const char* SCRATCH_PREFIX = ".published-new-";
     static constexpr const char* OLD_PREFIX = ".published-old-";
 
-    // Removes the scratch folders that runs no longer alive left behind, then creates this run's
-    // empty scratch folder. False with the folder and the system's reason.
+    // Removes the scratch folders that runs no longer alive left behind (putting back a previous
+    // game one had moved away), then creates this run's empty scratch folder. False with the folder and the system's reason.
     bool createScratch(std::string* failedFile, std::string* error);
     bool hasScratch() const { return m_hasScratch; }
     // Without a trailing '/', like the publish directory.

@@ -411,6 +411,16 @@ TEST_F(PublishFixture, ScratchFoldersOfDeadRunsGoAndConvertedMeshesNeverTouchThe
     ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
     EXPECT_EQ(leftovers(project()), std::vector<std::string>());
     EXPECT_EQ(readPackage(published("game.npk")).size(), expectedEntities().size());
+
+    // One killed between moving the previous game away and moving the new one in (where the file
+    // system has no atomic exchange): even a publish that then fails puts the previous game back.
+    std::map<std::string, std::string> previous = snapshot(published());
+    std::string publishedFolder = published().substr(0, published().size() - 1);
+    ASSERT_EQ(rename(publishedFolder.c_str(), project(".published-old-999999999").c_str()), 0);
+    ASSERT_EQ(unlink(editor(KPublishPaths::PLAYER_NAME).c_str()), 0);
+    EXPECT_FALSE(publish());
+    EXPECT_EQ(snapshot(published()), previous);
+    EXPECT_EQ(leftovers(project()), std::vector<std::string>());
 }
 
 struct SourceCase
