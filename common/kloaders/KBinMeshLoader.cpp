@@ -651,14 +651,14 @@ private:
 
 } // namespace
 
-bool binMeshSave(const char* filename, const KMesh* mesh, bool durable)
+bool binMeshSave(const char* filename, const KMesh* mesh, bool durable, const char* standsFor)
 {
     if (!filename || !mesh)
     {
         fprintf(stderr, "Error : can't create file %s\n", filename ? filename : "NULL");
         return false;
     }
-    MeshWriter writer(mesh, directoryOf(filename));
+    MeshWriter writer(mesh, directoryOf(standsFor ? standsFor : filename));
     writer.write();
     return writer.output().save(filename, durable);
 }

@@ -16,8 +16,10 @@ class KMesh;
 
 // Writes mesh to filename through a temporary file beside it; the previous file is kept on any
 // failure. False after an error line on standard error ("Error : can't create file <path>").
-// durable false skips syncing it to the disk first (scratch files such as publishing's).
-bool binMeshSave(const char* filename, const KMesh* mesh, bool durable = true);
+// durable false skips syncing it to the disk first (scratch files such as publishing's). The file
+// names the mesh refers to are written relative to the directory of standsFor (null: filename),
+// the file the binary stands for when it is written elsewhere (publishing's scratch copies).
+bool binMeshSave(const char* filename, const KMesh* mesh, bool durable = true, const char* standsFor = nullptr);
 
 // Engine data-loader signature: data is a KMesh*, cleared first. False when the file cannot be
 // opened (logged as a warning), is not a KMESH file (silently, for the next loader of the chain)

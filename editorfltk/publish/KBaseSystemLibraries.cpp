@@ -8,6 +8,8 @@ const char* const BASE_SYSTEM[] = {
     // C and C++ runtime, loader
     "ld-linux", "linux-vdso.so", "linux-gate.so", "libc.so", "libm.so", "libdl.so", "libpthread.so", "librt.so",
     "libresolv.so", "libutil.so", "libmvec.so", "libstdc++.so", "libgcc_s.so",
+    // the compiler's sanitizer runtimes: test builds only, and a second copy of them breaks them
+    "libasan.so", "libubsan.so", "liblsan.so", "libtsan.so", "libhwasan.so",
     // OpenGL and the drivers
     "libGL.so", "libGLX", "libEGL.so", "libGLdispatch.so", "libOpenGL.so", "libGLES", "libdrm.so", "libgbm.so",
     "libvulkan.so",

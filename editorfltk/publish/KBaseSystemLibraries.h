@@ -2,7 +2,9 @@
 // have, which a published game therefore does not carry in published/lib (every other library the
 // player needs is copied there, see KPlayerLibraries). The base system is:
 //   - the C and C++ runtime and the loader: libc, libm, libdl, libpthread, librt, libresolv,
-//     libutil, libmvec, libstdc++, libgcc_s, ld-linux*, linux-vdso
+//     libutil, libmvec, libstdc++, libgcc_s, ld-linux*, linux-vdso, and the compiler's sanitizer
+//     runtimes (libasan, libubsan, liblsan, libtsan: only test builds link them, and a copy
+//     loaded from published/lib makes the leak checker crash)
 //   - OpenGL and its drivers: libGL, libGLX, libEGL, libGLdispatch, libOpenGL, libGLES*, libdrm,
 //     libgbm, libvulkan (the drivers belong to the machine's graphics card)
 //   - the window systems: X11 and xcb (libX11, libX*, libxcb*, libxshmfence, libxkbcommon) and the

@@ -55,7 +55,7 @@ bool KPublishEventMeshsPackage::convert(const std::string& file, const std::stri
     if (contains(relative, ".mesh"))
     {
         loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
-        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false, file.c_str());
     }
     else if (contains(relative, ".kaa"))
     {
@@ -78,7 +78,7 @@ bool KPublishEventMeshsPackage::convert(const std::string& file, const std::stri
     else
     {
         loaded = engine->getMeshLoader()->loadData(file.c_str(), scratch->mesh);
-        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false);
+        *written = loaded && binMeshSave(binary.c_str(), scratch->mesh, false, file.c_str());
         // An imported skinned mesh carries its animation: it is packed beside it as "<file>.kaa".
         if (loaded && scratch->mesh->getArmatureAnim())
         {

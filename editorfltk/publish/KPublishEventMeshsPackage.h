@@ -2,8 +2,8 @@
 // animation in binary form. Each file is loaded through the engine's loader chains into scratch
 // objects while a temporary empty level is the engine's level (so what it loads is dropped after
 // each file), written in binary into the run's scratch folder (never into the project; not synced,
-// as it lives only until the package is written), and that file is packed under the original
-// file's name:
+// as it lives only until the package is written; the names it refers to stay relative to the
+// original file), and that file is packed under the original file's name:
 //   ".mesh"  mesh loaders        ".kaa"  armature-animation loaders
 //   ".kma"   materials loaders   ".kta"  textures-animation loaders
 //   other    mesh loaders (the importer's formats); a loaded mesh's armature animation is also

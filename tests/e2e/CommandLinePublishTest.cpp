@@ -1,5 +1,5 @@
-// The build-script path of the README: `korvane-editor --publish game.kproj` on a copy of the
-// sample project, then the published sample played headless; its scene and behaviour scripts run
+// The build-script path of the README: `korvane-editor --publish game.kproj --verify` on a copy of
+// the sample project, then the published sample played headless; its scene and behaviour scripts run
 // and its frame is drawn.
 #include "EditorSession.h"
 
@@ -20,8 +20,11 @@ TEST(CommandLinePublish, PublishesTheSampleAndItsPlayerRunsIt)
             std::filesystem::copy(entry.path(), dir.file(entry.path().filename().string()),
                                   std::filesystem::copy_options::recursive);
 
-    ChildRun publish = runChild(KORVANE_EDITOR_PATH, {"--publish", dir.file("demo.kproj")}, std::string(), 300);
+    // --verify: a copy of the published game, away from the project, loads every file of the level.
+    ChildRun publish =
+        runChild(KORVANE_EDITOR_PATH, {"--publish", dir.file("demo.kproj"), "--verify"}, std::string(), 300);
     ASSERT_EQ(publish.status, 0) << publish.output;
+    EXPECT_TRUE(publish.contains("Verified: the published game loads every file of every level\n")) << publish.output;
     ASSERT_TRUE(std::filesystem::exists(dir.file("published/demo")));
     ASSERT_TRUE(std::filesystem::exists(dir.file("published/demo.npk")));
 

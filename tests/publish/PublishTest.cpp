@@ -112,6 +112,9 @@ TEST_F(PublishFixture, PublishedFolderHoldsPatchedPlayerLibrariesAndOnePackageOf
 
 TEST_F(PublishFixture, EngineReadsLevelMeshTextureAndSoundOutOfTheMountedPackage)
 {
+    // A mesh at another depth than the converted copies': its texture name stays its own.
+    ASSERT_TRUE(copyFile(project("meshs/hero/hero.mesh").c_str(), project("meshs/flat.mesh").c_str()));
+    ASSERT_TRUE(copyFile(project("meshs/hero/skin.tga").c_str(), project("meshs/skin.tga").c_str()));
     ASSERT_TRUE(publish()) << m_publisher->getLastResult().message;
 
     // The published game runs in the publish directory, where only the package holds the assets.
@@ -132,6 +135,12 @@ TEST_F(PublishFixture, EngineReadsLevelMeshTextureAndSoundOutOfTheMountedPackage
     ASSERT_NE(mesh->getArmatureAnim(), nullptr);
     EXPECT_EQ(mesh->getArmatureAnim()->getBonesAnimNumber(), 2u);
     mesh->destroy();
+    m_level.clear();
+    KMesh* flat = KMesh::getNew();
+    ASSERT_TRUE(K_loadBinMesh(published("meshs/flat.mesh").c_str(), flat));
+    ASSERT_EQ(flat->getTexturesNumber(), 1u);
+    EXPECT_STREQ(flat->getTexture(0)->getTextureRef()->getFilename(), published("meshs/skin.tga").c_str());
+    flat->destroy();
     m_level.clear();
 
     ASSERT_TRUE(xmlLevelLoad(published("levels/start.level").c_str(), &m_level, true));
@@ -494,10 +503,10 @@ TEST(BaseSystemLibraries, RuntimeGraphicsWindowAndSoundClientsAreBaseTheEnginePa
 {
     for (const char* base : {"libc.so.6", "libm.so.6", "libstdc++.so.6", "ld-linux-x86-64.so.2", "libGL.so.1",
                              "libEGL.so.1", "libX11.so.6", "libxcb.so.1", "libwayland-client.so.0", "libasound.so.2",
-                             "libpulsecommon-16.1.so", "libdbus-1.so.3"})
+                             "libpulsecommon-16.1.so", "libdbus-1.so.3", "libasan.so.8", "libubsan.so.1"})
         EXPECT_TRUE(KBaseSystemLibraries::contains(base)) << base;
     for (const char* carried : {"libcap.so.2", "libSDL2-2.0.so.0", "libdecor-0.so.0", "libluajit-5.1.so.2",
-                                "libopenal.so.1", "libz.so.1", "libmd.so.0", "libGLEW.so.2.2", "libasan.so.8"})
+                                "libopenal.so.1", "libz.so.1", "libmd.so.0", "libGLEW.so.2.2"})
         EXPECT_FALSE(KBaseSystemLibraries::contains(carried)) << carried;
 }
 
