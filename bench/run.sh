@@ -19,7 +19,7 @@ for program in $(find "$build" -type f -name 'bench_*' -perm -u+x | sort); do
     # GL benches need an X display; without one they run under Xvfb.
     runner=""
     case "$(basename "$program")" in
-        bench_render*|bench_shadow|bench_text|bench_pick|bench_coldstart|bench_editops|bench_levelopen) [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null && runner='xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"' ;;
+        bench_render*|bench_shadow|bench_text|bench_pick|bench_manipulation|bench_coldstart|bench_editops|bench_levelopen) [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null && runner='xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"' ;;
     esac
     # JSON, not CSV: the CSV reporter gives up when the benchmarks of one program report
     # different counters. Google Benchmark writes one key per line; each benchmark's "name"

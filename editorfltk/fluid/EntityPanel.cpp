@@ -42,7 +42,11 @@ void EntityPanel::build(EditorWindow* w)
         height = std::max(100, std::min(height, main->h() - panelY));
     Fl_Double_Window* panel = new Fl_Double_Window(w->specialPage->x() + 3, panelY, 261, height);
     w->entityPanel = panel;
-    w->entityScroll = new Fl_Scroll(0, 6, 240, height - 6);
+    // The page reaches past the window's right edge: the scroll (and its bar) stops at that edge.
+    int width = 240;
+    if (Fl_Window* main = w->specialPage->window())
+        width = std::max(120, std::min(width, main->w() - (w->specialPage->x() + 3)));
+    w->entityScroll = new Fl_Scroll(0, 6, width, height - 6);
     w->entityScroll->type(Fl_Scroll::VERTICAL);
 
     Fl_Group* settings = group(3, 27, 217, 78, "Settings:");

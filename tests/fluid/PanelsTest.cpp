@@ -96,6 +96,7 @@ TEST_F(PanelsTest, TheEntityPanelFitsTheWindowScrollsToItsLastFieldAndCutsNoLabe
     ASSERT_NE(panel, nullptr);
     EXPECT_LE(panel->y() + panel->h(), w()->mainWindow->h()) << "the panel ends inside the window";
     EXPECT_LE(scroll->y() + scroll->h(), panel->h());
+    EXPECT_LE(panel->x() + scroll->x() + scroll->w(), w()->mainWindow->w()) << "the scroll bar is inside the window";
     // The scroll bar is up, and scrolled to its end the pivot fields are inside the visible part.
     settle();
     EXPECT_TRUE(scroll->scrollbar.visible());
