@@ -88,7 +88,6 @@ void drawPending()
 Times measure(Editor* editor, unsigned int count, int rounds)
 {
     editor->newLevel();
-    editor->resetUndo();
     KScene* scene = editor->getLevel()->getCurrentScene();
     const char* tmp = getenv("TMPDIR");
     std::string base = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/korvane-editops-" + std::to_string(getpid());
@@ -104,6 +103,8 @@ Times measure(Editor* editor, unsigned int count, int rounds)
                                      (float)(i / 10000) * 10.0f));
     }
     scene->updateObjectsMatrices();
+    // The history starts at the whole level, as after opening it.
+    editor->resetUndo();
     refresh_lists();
     drawPending();
 
@@ -118,11 +119,11 @@ Times measure(Editor* editor, unsigned int count, int rounds)
             drawPending();
         }));
 
-        // A change to undo: one object moved after its snapshot.
-        editor->saveSnapshot();
+        // A change to undo: one object moved, recorded once done as the editor records changes.
         scene = editor->getLevel()->getCurrentScene();
         KObject3d* moved = scene->getObjectByIndex((unsigned int)r % scene->getObjectsNumber());
         moved->setPosition(moved->getPosition() + KVector3(1.0f, 0.0f, 0.0f));
+        editor->recordChange();
         undo.push_back(seconds([&] {
             undo_callback(nullptr, nullptr);
             drawPending();

@@ -12,6 +12,9 @@
 #include "KScene.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -130,11 +133,23 @@ void Editor::loadSnapshot(int index)
     if (KScene* scene = m_level->getCurrentScene())
     {
         scene->updateObjectsMatrices();
-        for (const std::string& name : selected)
+        if (!selected.empty())
         {
-            KObject3d* object = scene->getObjectByName(name.c_str());
-            if (object && !isSelected(object))
-                m_selection.push_back(object);
+            // The first object of each name, as a look-up by name finds it; one pass either way.
+            std::unordered_map<std::string_view, KObject3d*> byName;
+            byName.reserve(scene->getObjectsNumber());
+            for (unsigned int i = 0; i < scene->getObjectsNumber(); i++)
+            {
+                KObject3d* object = scene->getObjectByIndex(i);
+                byName.emplace(std::string_view(object->getName()), object);
+            }
+            std::unordered_set<KObject3d*> taken;
+            for (const std::string& name : selected)
+            {
+                auto found = byName.find(name);
+                if (found != byName.end() && taken.insert(found->second).second)
+                    m_selection.push_back(found->second);
+            }
         }
     }
     refreshTitle();

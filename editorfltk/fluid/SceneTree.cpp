@@ -320,23 +320,46 @@ std::string SceneTree::itemPath(Fl_Tree* tree, Fl_Tree_Item* item)
 void SceneTree::showSelection(Fl_Tree* tree)
 {
     Editor* editor = Editor::getExisting();
-    if (!tree || !editor)
+    if (!tree || !editor || !tree->root())
         return;
-    tree->deselect_all(nullptr, 0);
     const std::vector<KObject3d*>& selection = editor->getSelection();
-    if (selection.empty())
-        return;
-    // One walk over the items; only those labelled like a selected object get their path built.
-    std::unordered_set<std::string> names, paths;
+    // Top-level items match by label alone; only deeper ones labelled like a selected object get
+    // their path built.
+    std::unordered_set<std::string_view> topNames, deepNames;
+    std::unordered_set<std::string> deepPaths;
     for (KObject3d* object : selection)
     {
-        names.insert(object->getName());
-        paths.insert(objectPath(object));
+        if (!object->getParent())
+            topNames.insert(object->getName());
+        else
+        {
+            deepNames.insert(object->getName());
+            deepPaths.insert(objectPath(object));
+        }
     }
-    for (Fl_Tree_Item* item = tree->first(); item; item = tree->next(item))
-        if (item != tree->root() && item->label() && names.count(item->label()) &&
-            paths.count(itemPath(tree, item)))
-            tree->select(item, 0);
+    // One walk by child index: FLTK's item-to-item stepping (next(), deselect_all) searches the
+    // siblings at every step, which is quadratic in a wide tree.
+    std::vector<Fl_Tree_Item*> stack(1, tree->root());
+    while (!stack.empty())
+    {
+        Fl_Tree_Item* item = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < item->children(); i++)
+            stack.push_back(item->child(i));
+        if (item == tree->root())
+            continue;
+        bool selected = false;
+        if (item->label())
+        {
+            if (item->parent() == tree->root())
+                selected = topNames.count(item->label()) != 0;
+            else
+                selected = deepNames.count(item->label()) && deepPaths.count(itemPath(tree, item));
+        }
+        if (selected != (item->is_selected() != 0))
+            item->select(selected ? 1 : 0);
+    }
+    tree->redraw();
 }
 
 void scene_tree_callback(Fl_Widget*, void*)
