@@ -17,7 +17,9 @@
 #include "KScene.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -50,6 +52,38 @@ std::unordered_map<const KObject3d*, unsigned int> depthsOf(const std::vector<KO
     }
     return depths;
 }
+
+// The names of a scene's objects, for making new names unique without searching the scene for
+// each candidate: makeUnique keeps name when no object has it (an empty name never collides),
+// else takes base + 1, base + 2, ... up to the first free one. Names made are added, and the
+// count reached for a base is remembered (the names below it stay taken), so naming many copies
+// costs one pass over the scene in all.
+class UniqueNames
+{
+public:
+    explicit UniqueNames(KScene* scene)
+    {
+        m_names.reserve(scene->getObjectsNumber());
+        for (unsigned int i = 0; i < scene->getObjectsNumber(); i++)
+            m_names.insert(scene->getObjectByIndex(i)->getName());
+    }
+
+    void makeUnique(const std::string& base, std::string* name)
+    {
+        if (!name->empty() && m_names.count(*name))
+        {
+            int& count = m_counts[base];
+            do
+                *name = base + std::to_string(++count);
+            while (m_names.count(*name));
+        }
+        m_names.insert(*name);
+    }
+
+private:
+    std::unordered_set<std::string> m_names;
+    std::unordered_map<std::string, int> m_counts;
+};
 
 const char* nameBaseOf(int type)
 {
@@ -94,20 +128,8 @@ void Editor::makeUniqueName(const char* base, std::string* name)
     KScene* scene = m_level->getCurrentScene();
     if (!scene || !base || !name)
         return;
-    int count = 0;
-    unsigned int i = 0;
-    while (i < scene->getObjectsNumber())
-    {
-        const char* objectName = scene->getObjectByIndex(i)->getName();
-        if (objectName[0] && *name == objectName)
-        {
-            count++;
-            *name = std::string(base) + std::to_string(count);
-            i = 0;
-            continue;
-        }
-        i++;
-    }
+    UniqueNames names(scene);
+    names.makeUnique(base, name);
 }
 
 bool Editor::addEntity(const char* meshPath)
@@ -214,6 +236,7 @@ void Editor::duplicateSelection()
         return;
 
     unsigned int first = scene->getObjectsNumber();
+    UniqueNames names(scene);
     for (KObject3d* object : m_selection)
     {
         int type = object->getType();
@@ -226,7 +249,7 @@ void Editor::duplicateSelection()
         if (base.empty())
             base = nameBaseOf(type);
         std::string name = base + "1";
-        makeUniqueName(base.c_str(), &name);
+        names.makeUnique(base, &name);
         KObject3d* copy = copyObjectInto(scene, object);
         if (!copy)
             continue;

@@ -57,6 +57,39 @@ struct ItemState
     unsigned int depth = 0; // 1 for a top-level item
 };
 
+// Calls f(item) for every item below top in tree order (parents before children). Fl_Tree's
+// own walks (next(), first_selected_item, deselect_all) look for each item among its siblings at
+// every step, which makes walking a level of many top-level objects quadratic.
+template <typename F> void forEachItem(Fl_Tree_Item* top, F f)
+{
+    std::vector<std::pair<Fl_Tree_Item*, int>> stack{{top, 0}};
+    while (!stack.empty())
+    {
+        auto& [parent, next] = stack.back();
+        if (next >= parent->children())
+        {
+            stack.pop_back();
+            continue;
+        }
+        Fl_Tree_Item* item = parent->child(next++);
+        f(item);
+        if (item->children() > 0)
+            stack.emplace_back(item, 0);
+    }
+}
+
+// The selected items below the root, in tree order.
+std::vector<Fl_Tree_Item*> selectedItems(Fl_Tree* tree)
+{
+    std::vector<Fl_Tree_Item*> selected;
+    if (tree->root())
+        forEachItem(tree->root(), [&selected](Fl_Tree_Item* item) {
+            if (item->is_selected())
+                selected.push_back(item);
+        });
+    return selected;
+}
+
 // The items of the one scene tree, found by parent and label without searching the tree.
 class TreeIndex
 {
@@ -95,26 +128,34 @@ private:
         clear();
     }
 
-    // Removes every item below the root, leaves first: an item's destructor frees its children
-    // recursively, one C stack frame per level of a deep hierarchy.
+    // Removes every item below the root. An item's destructor frees its children recursively,
+    // one C stack frame per level, and FLTK's removal of a single item searches its siblings: so
+    // the subtrees below every OPEN_DEPTH-th level are cleared first, deepest first (each such
+    // clear recurses less than OPEN_DEPTH levels), then the root's children all at once.
     void clear()
     {
         m_items.clear();
-        std::vector<Fl_Tree_Item*> items;
-        for (Fl_Tree_Item* item = m_tree->next(m_root.item); item; item = m_tree->next(item))
-            items.push_back(item);
-        if (!items.empty())
-            m_tree->set_item_focus(nullptr);
-        // In reverse tree order each item is a leaf and its parent's last child when it goes.
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
+        m_tree->set_item_focus(nullptr);
+        std::vector<Fl_Tree_Item*> cuts;
+        std::vector<std::pair<Fl_Tree_Item*, int>> stack{{m_root.item, 0}};
+        while (!stack.empty())
         {
-            Fl_Tree_Item* parent = (*it)->parent();
-            int last = parent->children() - 1;
-            if (parent->child(last) == *it)
-                delete parent->deparent(last);
-            else
-                m_tree->remove(*it);
+            auto& [parent, next] = stack.back();
+            if (next >= parent->children())
+            {
+                stack.pop_back();
+                continue;
+            }
+            Fl_Tree_Item* item = parent->child(next++);
+            if (item->children() == 0)
+                continue;
+            if (stack.size() % OPEN_DEPTH == 0)
+                cuts.push_back(item);
+            stack.emplace_back(item, 0);
         }
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+            (*it)->clear_children();
+        m_tree->clear_children(m_root.item);
         m_rootChildren = 0;
     }
 
@@ -396,7 +437,10 @@ void scene_tree_callback(Fl_Widget*, void*)
         // Objects selected before keep their order; newly selected ones follow in tree order.
         std::vector<KObject3d*> chosen;
         bool missing = false;
-        for (Fl_Tree_Item* item = tree->first_selected_item(); item; item = tree->next_selected_item(item))
+        std::vector<Fl_Tree_Item*> selectedNow = selectedItems(tree);
+        if (tree->root() && tree->root()->is_selected())
+            selectedNow.insert(selectedNow.begin(), tree->root());
+        for (Fl_Tree_Item* item : selectedNow)
         {
             KObject3d* object = SceneTree::objectOf(tree, item);
             if (object && std::find(chosen.begin(), chosen.end(), object) == chosen.end())

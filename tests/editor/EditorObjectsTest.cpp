@@ -149,6 +149,30 @@ TEST(EditorObjects, DuplicateAndDeleteAMixedSelection)
     EXPECT_EQ(scene(editor)->getObjectsNumber(), 2u);
 }
 
+TEST(EditorObjects, DuplicatingTwentyThousandNamesThemInOnePass)
+{
+    // Searching the scene again for every candidate number of every copy would not finish here.
+    EDTEST_REQUIRE_GL();
+    Editor* editor = freshEditor();
+    const unsigned int count = 20000;
+    std::vector<KObject3d*> lights;
+    for (unsigned int i = 0; i < count; i++)
+    {
+        lights.push_back(scene(editor)->addNewLight());
+        lights.back()->setName(("Crate" + std::to_string(i)).c_str());
+    }
+    lights.insert(lights.begin() + 5, scene(editor)->addNewLight());
+    lights[5]->setName("Lamp"); // another base: its copy takes "Lamp1"
+    editor->setSelection(lights);
+    editor->duplicateSelection();
+    const std::vector<KObject3d*>& copies = editor->getSelection();
+    ASSERT_EQ(copies.size(), (size_t)count + 1);
+    EXPECT_STREQ(copies[0]->getName(), "Crate20000");
+    EXPECT_STREQ(copies[5]->getName(), "Lamp1");
+    EXPECT_STREQ(copies[6]->getName(), "Crate20005");
+    EXPECT_STREQ(copies[count]->getName(), "Crate39999");
+}
+
 TEST(EditorObjects, DuplicatesTakeTheNextFreeNumberOfTheirNameAndAGridStepInTheWorld)
 {
     EDTEST_REQUIRE_GL();

@@ -208,6 +208,45 @@ TEST_F(PanelsTest, TreeShowsAFiftyThousandDeepChainWithoutRecursion)
     EXPECT_EQ(itemPointers(tree).size(), 1u);
 }
 
+TEST_F(PanelsTest, TreeOfFiftyThousandTopLevelObjectsEmptiesAndSearchesLinearly)
+{
+    // FLTK's walks and single removals search an item's siblings at every step: emptying or
+    // searching this tree with them is quadratic in its width.
+    const unsigned int count = 50000;
+    std::vector<KObject3d*> lights;
+    for (unsigned int i = 0; i < count; i++)
+    {
+        lights.push_back(scene()->addNewLight());
+        lights.back()->setName(("n" + std::to_string(i)).c_str());
+    }
+    refresh_lists();
+    Fl_Tree* tree = w()->sceneTree;
+    ASSERT_EQ(tree->root()->children(), (int)count);
+
+    // The tree highlights the editor's selection at each refresh, whatever was highlighted before.
+    Fl_Tree_Item* last = tree->root()->child((int)count - 1);
+    tree->select(tree->root()->child(3), 0);
+    editor->setSelection({lights[count - 1]});
+    refresh_lists();
+    EXPECT_TRUE(last->is_selected());
+    EXPECT_FALSE(tree->root()->child(3)->is_selected());
+    lights[7]->setName("twin");
+    lights[9]->setName("twin");
+    editor->setSelection({lights[9]});
+    refresh_lists();
+    Fl_Tree_Item* twin = tree->find_item("/twin");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_TRUE(twin->is_selected());
+    EXPECT_FALSE(last->is_selected());
+
+    // All but three go at once: the tree is rebuilt from the survivors.
+    std::vector<KObject3d*> doomed(lights.begin() + 3, lights.end());
+    editor->clearSelection();
+    scene()->deleteObjects(doomed);
+    refresh_lists();
+    EXPECT_EQ(treeItems(tree), (std::vector<std::string>{"/n0", "/n1", "/n2"}));
+}
+
 TEST_F(PanelsTest, SceneChoiceListsEveryScenesAndSwitches)
 {
     KLevel* level = editor->getLevel();
