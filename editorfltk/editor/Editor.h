@@ -237,8 +237,8 @@ public:
     // ---- Scenes and behaviours, for the scene dialogs and the behaviour page (EditorScenes.cpp) ----
 
     // Each operation records its undo step once done.
-    // Makes scene index current and empties the selection. False (nothing done) for an index at
-    // or beyond the scene count.
+    // Makes scene index current and empties the selection (nothing, and no step, for the current
+    // one). False (nothing done) for an index at or beyond the scene count.
     bool switchScene(unsigned int index);
     // Appends a scene named name and makes it current. False for an empty name.
     bool addScene(const char* name);

@@ -14,6 +14,9 @@ bool Editor::switchScene(unsigned int index)
 {
     if (!m_level || index >= m_level->getScenesNumber())
         return false;
+    // Choosing the scene already shown changes nothing: no undo step.
+    if (index == m_level->getCurrentSceneId())
+        return true;
     m_level->setCurrentSceneId(index);
     clearSelection();
     recordChange();

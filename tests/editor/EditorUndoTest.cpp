@@ -136,6 +136,7 @@ TEST(EditorUndo, EveryChangeIsOneStepAndSelectingIsNone)
         {"remove behaviour", [&](Editor* e) { e->removeBehavior(first(e), 0); }, 1},
         {"delete scene", [](Editor* e) { e->deleteCurrentScene(); }, 1},
         {"select all", [](Editor* e) { e->selectAll(); }, 0},
+        {"switch to the current scene", [](Editor* e) { e->switchScene(e->getLevel()->getCurrentSceneId()); }, 0},
         {"toggle", [&](Editor* e) { e->toggleSelection(first(e)); }, 0},
         {"delete nothing", [](Editor* e) { e->clearSelection(); e->deleteSelection(); }, 0},
         {"duplicate nothing", [](Editor* e) { e->clearSelection(); e->duplicateSelection(); }, 0},
