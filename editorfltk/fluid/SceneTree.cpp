@@ -419,6 +419,13 @@ void scene_tree_callback(Fl_Widget*, void*)
     tree->callback_reason(FL_TREE_REASON_NONE);
     if (changed && reason != FL_TREE_REASON_SELECTED && reason != FL_TREE_REASON_DESELECTED)
         return;
+    // ROOT stands for no object: it is never part of the selection.
+    if (changed && changed == tree->root())
+    {
+        if (reason == FL_TREE_REASON_SELECTED)
+            tree->deselect(changed, 0);
+        return;
+    }
 
     std::vector<KObject3d*> selection = editor->getSelection();
     if (changed)

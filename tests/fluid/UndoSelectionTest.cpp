@@ -191,6 +191,12 @@ TEST_F(UndoSelectionTest, ATreeClickIsTheSelectionDeleteActsOn)
     w()->sceneTree->deselect(w()->sceneTree->find_item("/Wuson"), 1);
     EXPECT_EQ(editor->getSelection(), std::vector<KObject3d*>{scene()->getObjectByName("Camera0")});
 
+    // ROOT stands for no object: a click on it leaves nothing selected and is no error.
+    w()->sceneTree->select_only(w()->sceneTree->root(), 1);
+    EXPECT_TRUE(editor->getSelection().empty());
+    EXPECT_FALSE(logged(K_LOG_ERROR, "Object does not exist!"));
+    clickInTree(scene()->getObjectByName("Camera0"));
+
     delete_object_callback(nullptr, nullptr);
     EXPECT_EQ(scene()->getObjectByName("Camera0"), nullptr);
     EXPECT_NE(scene()->getObjectByName("Wuson"), nullptr);
