@@ -396,6 +396,9 @@ public:
     // enable; 1 when both are 0), and the icon size factor 10 / that height.
     float getViewportHeight() const;
     float getScreenFactor() const;
+    // Scale of an icon at position that keeps its size on screen: distance x screen factor, or
+    // what gives the same pixels through an orthographic camera.
+    float getIconScale(const KVector3& position) const;
     // The ray of the mouse position: from the camera position to the far distance.
     void getMouseRay(KVector3* start, KVector3* end) const;
 

@@ -96,8 +96,6 @@ KObject3d* Editor::pickObject(KScene* scene, const KVector3& rayStart, const KVe
 {
     if (!scene)
         return nullptr;
-    const float k = getScreenFactor();
-    const KVector3 cameraPosition = m_camera.getTransformedPosition();
     KMesh* sphere = m_guiEntities[GUI_SPHERE] ? m_guiEntities[GUI_SPHERE]->getMesh() : nullptr;
     KMesh* cameraMesh = m_guiEntities[GUI_CAMERA] ? m_guiEntities[GUI_CAMERA]->getMesh() : nullptr;
     KMesh* plane = m_guiEntities[GUI_PLANE] ? m_guiEntities[GUI_PLANE]->getMesh() : nullptr;
@@ -117,7 +115,7 @@ KObject3d* Editor::pickObject(KScene* scene, const KVector3& rayStart, const KVe
         case K_OBJECT3D_SOUND:
         {
             // Icons keep their size on screen, so their test shapes grow with the distance.
-            float s = (object->getTransformedPosition() - cameraPosition).getLength() * k;
+            float s = getIconScale(object->getTransformedPosition());
             if (s < 0.001f)
                 continue;
             if (object->getType() == K_OBJECT3D_SOUND)

@@ -119,6 +119,14 @@ float Editor::getScreenFactor() const
     return 10.0f / getViewportHeight();
 }
 
+float Editor::getIconScale(const KVector3& position) const
+{
+    // The same size on screen as a perspective icon: the orthographic height stands for 2 d tan.
+    if (m_camera.isOrtho())
+        return m_camera.getFov() * getScreenFactor() * 0.5f / std::tan(m_perspectiveFov * 0.5f * K_DEG_TO_RAD);
+    return (position - m_camera.getTransformedPosition()).getLength() * getScreenFactor();
+}
+
 KVector3 Editor::getGizmoPosition() const
 {
     KVector3 start = m_camera.getTransformedPosition();
@@ -243,14 +251,13 @@ void Editor::drawBoneCrosses(KOEntity* entity)
         armature->processBonesLinking();
         armature->updateBonesSkinMatrix();
     }
-    KVector3 cameraPosition = m_camera.getTransformedPosition();
     LineBatch* batch = LineBatch::getInstance();
     batch->begin(K_PRIMITIVE_LINES);
     for (unsigned int i = 0; i < armature->getBonesNumber(); ++i)
     {
         KOBone* bone = armature->getBone(i);
         KVector3 p = entity->getTransformedVector(bone->getTransformedPosition());
-        float s = (p - cameraPosition).getLength() * 0.01f;
+        float s = getIconScale(p) / getScreenFactor() * 0.01f;
         const KVector3 arms[3] = {bone->getUniformRotatedVector(KVector3(s, 0.0f, 0.0f)),
                                   bone->getUniformRotatedVector(KVector3(0.0f, s, 0.0f)),
                                   bone->getUniformRotatedVector(KVector3(0.0f, 0.0f, s))};
@@ -462,8 +469,6 @@ void Editor::drawEditorView(KScene* scene)
     render->enableBlending();
     render->setBlendMode(K_BLEND_ALPHA);
 
-    const float k = getScreenFactor();
-    const KVector3 cameraPosition = m_camera.getTransformedPosition();
     const KMatrix4x4 facingMatrix = withoutTranslation(*m_camera.getMatrix());
 
     // Entities the renderer does not show, as wireframes.
@@ -499,9 +504,8 @@ void Editor::drawEditorView(KScene* scene)
         if (!sound->isActive())
             sound->updateMatrix();
         KVector3 position = sound->getTransformedPosition();
-        float d = (position - cameraPosition).getLength();
         KMatrix4x4 iconMatrix;
-        iconMatrix.setScale(sound->getScale() * (d * k));
+        iconMatrix.setScale(sound->getScale() * getIconScale(position));
         iconMatrix.setTranslationPart(position);
         if (soundIcon)
             soundIcon->setMatrix(iconMatrix);
@@ -523,9 +527,8 @@ void Editor::drawEditorView(KScene* scene)
             light->updateMatrix();
         bool selected = isSelected(light);
         KVector3 position = light->getTransformedPosition();
-        float d = (position - cameraPosition).getLength();
         KMatrix4x4 iconMatrix;
-        iconMatrix.setScale(light->getScale() * (d * k));
+        iconMatrix.setScale(light->getScale() * getIconScale(position));
         iconMatrix.setTranslationPart(position);
         if (lightIcon)
             lightIcon->setMatrix(iconMatrix);
@@ -541,7 +544,7 @@ void Editor::drawEditorView(KScene* scene)
             continue;
         KVector3 color = iconColor(selected, light->isActive());
         render->setColor4(KVector4(color.x, color.y, color.z, 0.5f));
-        float length = std::fmin(d * k * 10.0f, light->getRadius() * 0.25f);
+        float length = std::fmin(getIconScale(position) * 10.0f, light->getRadius() * 0.25f);
         float angle = light->getSpotAngle();
         KMatrix4x4 rotation = rotationOf(*light->getMatrix());
         KVector3 forward = rotation.getRotatedVector3(KVector3(0.0f, 0.0f, -1.0f));
@@ -575,7 +578,7 @@ void Editor::drawEditorView(KScene* scene)
         KOCamera* camera = scene->getCameraByIndex(i);
         if (!camera->isActive())
             camera->updateMatrix();
-        float s = (camera->getTransformedPosition() - cameraPosition).getLength() * k;
+        float s = getIconScale(camera->getTransformedPosition());
         KMatrix4x4 iconMatrix = *camera->getMatrix();
         iconMatrix.scale(KVector3(s));
         if (cameraIcon)

@@ -200,6 +200,8 @@ TEST_F(EditorNavigationTest, PresetViewsAreOrthographicSizedFromTheDistanceAndPi
     // From the top, a point off the centre of the view picks the square through a parallel ray.
     ed->setViewPreset(Editor::VIEW_TOP);
     update();
+    // Icons keep the size they had at that distance in perspective, though the camera stands far back.
+    EXPECT_NEAR(ed->getIconScale(entity->getTransformedPosition()), distance * ed->getScreenFactor(), 1e-3f);
     mouseAt(entity->getTransformedPosition() + KVector3(15.0f, 15.0f, 0.0f));
     KVector3 start, end;
     ed->getMouseRay(&start, &end);
