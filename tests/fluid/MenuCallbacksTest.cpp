@@ -841,6 +841,43 @@ TEST_F(MainWindowTest, RecentProjectsAreListedAndOpened)
         unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(MainWindowTest, CtrlCAndCtrlVCopyAndPasteFromTheViewportAndTheTreeButNotInATextField)
+{
+    EditorWindow* w = EditorWindow::getInstance();
+    ktest::ScratchDir dir;
+    editor->setClipboardFile(dir.file("clipboard.level"));
+    editor->newLevel();
+    editor->addLight();
+    refresh_lists();
+    KScene* scene = editor->getLevel()->getCurrentScene();
+    auto press = [](int key, const char* text) {
+        static char buffer[4];
+        std::snprintf(buffer, sizeof(buffer), "%s", text);
+        Fl::e_keysym = key;
+        Fl::e_state = FL_CTRL;
+        Fl::e_text = buffer;
+        Fl::e_length = (int)std::strlen(buffer);
+        Fl::handle(FL_KEYBOARD, window());
+        Fl::e_state = 0;
+    };
+    // In a text field the keys stay the field's: no clipboard file.
+    Fl::focus(w->nameInput);
+    press('c', "\003");
+    EXPECT_FALSE(isFileExist(dir.file("clipboard.level").c_str()));
+
+    for (Fl_Widget* focus : {(Fl_Widget*)w->viewport, (Fl_Widget*)w->sceneTree})
+    {
+        unsigned int before = scene->getObjectsNumber();
+        Fl::focus(focus);
+        press('c', "\003");
+        EXPECT_TRUE(isFileExist(dir.file("clipboard.level").c_str()));
+        press('v', "\026");
+        EXPECT_EQ(scene->getObjectsNumber(), before + 1) << (focus == w->sceneTree ? "tree" : "viewport");
+    }
+    Fl::focus(nullptr);
+    editor->setClipboardFile("");
+}
+
 TEST_F(MainWindowTest, ShortcutsTypedInATextFieldActOnItsTextOnly)
 {
     EditorWindow* w = EditorWindow::getInstance();
