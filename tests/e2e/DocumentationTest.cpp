@@ -1,7 +1,7 @@
 // The documentation as a new user reads it: the README's picture is made by scripts/screenshot.sh
 // from the editor's window alone (not the whole screen) with an object selected through the
-// window, and the README names every option the programs' --help prints and shows only pictures
-// that exist.
+// window, and the README and the user's guide name every option (the guide also every
+// environment variable) the programs' --help prints and show only pictures that exist.
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
@@ -67,12 +67,16 @@ TEST(Documentation, ScreenshotScriptCapturesOnlyTheEditorWindowWithAnObjectSelec
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
 }
 
-TEST(Documentation, ReadmeNamesEveryOptionAndShowsOnlyPicturesThatExist)
+TEST(Documentation, ReadmeAndGuideNameEveryOptionAndShowOnlyPicturesThatExist)
 {
     const std::string readme = ktest::readFile(SOURCE + "/README.md");
+    const std::string guide = ktest::readFile(SOURCE + "/docs/guide.md");
     ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(guide.empty());
+    EXPECT_NE(readme.find("](docs/guide.md)"), std::string::npos) << "the README links the guide";
     // Each document with whether it must also name every environment variable --help lists.
-    const std::vector<std::tuple<std::string, std::string, bool>> documents = {{"README.md", readme, false}};
+    const std::vector<std::tuple<std::string, std::string, bool>> documents = {{"README.md", readme, false},
+                                                                                {"docs/guide.md", guide, true}};
 
     const std::regex option(R"((?:^|[\s\[|])(--[a-z][a-z-]*))");
     const std::regex setting(R"(\n  ([A-Z][A-Z0-9_]+)  )");
