@@ -38,7 +38,7 @@ fi
 frame=$(awk '
   /ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|UndefinedBehaviorSanitizer)/ { inreport = 1 }
   inreport && /^ *#[0-9]+ / {
-    if ($0 ~ /compiler-rt|libclang_rt|sanitizer|asan_|__asan|__interceptor|fuzzer::|libFuzzer|\/libc\.so|libc-|ld-linux|sysdeps|libio\/|csu\/|nptl\/|malloc\/|string\/|libstdc\+\+|operator new|malloc|calloc|realloc/) next
+    if ($0 ~ /compiler-rt|libclang_rt|sanitizer|asan_|__asan|__interceptor|fuzzer::|libFuzzer|\/libc\.so|libc-|ld-linux|sysdeps|libio\/|csu\/|nptl\/|malloc\/|string\/|libstdc\+\+|operator new|operator delete| in free |malloc|calloc|realloc/) next
     print; exit
   }' "$log")
 unit=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
