@@ -142,8 +142,9 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
     if [ "$crop" != "-" ]; then
       convert "$shot" -crop "$crop" +repage "$shot"
     fi
-    # 256 colours keep a picture of the whole window near 100 KB.
-    convert "$shot" -colors 256 "PNG8:$shot"
+    # 256 colours keep a picture of the whole window near 100 KB; without the file's dates the same
+    # picture gives the same bytes.
+    convert "$shot" -colors 256 -strip "PNG8:$shot"
     mv -f "$shot" "$OUTDIR/$file"
     echo "screenshot: wrote $OUTDIR/$file ($(identify -format '%wx%h' "$OUTDIR/$file"))"
   done
