@@ -54,13 +54,22 @@ bool GLBox::isKeyDown(int key) const
 void GLBox::draw()
 {
     Editor* editor = Editor::getInstance();
+    if (m_inFirstDraw)
+    {
+        // The project the first draw opens shows its progress, which lets FLTK draw again before
+        // the level is read: no frame of a half-read level (and no "first frame" report).
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     if (!m_initialised)
     {
         // The first draw may open the command-line project: its alerts need the window's dialogs.
         if (!editor->getUi())
             editor->setUi(EditorWindow::getInstance()->ui);
+        m_inFirstDraw = true;
         editor->firstDraw();
         EditorWindow::getInstance()->adoptCommandLineProject();
+        m_inFirstDraw = false;
         m_initialised = true;
     }
     EditorWindowState* state = EditorWindowState::getInstance();

@@ -60,6 +60,8 @@ private:
 
     bool m_initialised = false;
     bool m_firstFrameReported = false;
+    // True while the first draw opens the command-line project (a nested draw then draws nothing).
+    bool m_inFirstDraw = false;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
 };

@@ -113,6 +113,40 @@ public:
         m_rootChildren = m_root.item->children();
     }
 
+    // The items of objects' paths as the last update placed them (none for another tree or a path
+    // without item).
+    std::unordered_set<const Fl_Tree_Item*> itemsOf(Fl_Tree* tree, const std::vector<KObject3d*>& objects)
+    {
+        std::unordered_set<const Fl_Tree_Item*> items;
+        if (tree != m_tree || !m_root.item)
+            return items;
+        std::unordered_map<const KObject3d*, Fl_Tree_Item*> found;
+        std::vector<const KObject3d*> chain;
+        for (const KObject3d* object : objects)
+        {
+            chain.clear();
+            const KObject3d* o = object;
+            for (; o && found.find(o) == found.end(); o = o->getParent())
+                chain.push_back(o);
+            Fl_Tree_Item* parent = o ? found[o] : m_root.item;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            {
+                Fl_Tree_Item* item = nullptr;
+                if (parent)
+                {
+                    auto at = m_items.find(ItemKey{parent, std::string_view((*it)->getName())});
+                    if (at != m_items.end())
+                        item = at->second.item;
+                }
+                found[*it] = item;
+                parent = item;
+            }
+            if (Fl_Tree_Item* item = found[object])
+                items.insert(item);
+        }
+        return items;
+    }
+
 private:
     // Forgets every item; the tree is emptied by the next clear (items it had were not ours).
     void reset(Fl_Tree* tree)
@@ -363,43 +397,18 @@ void SceneTree::showSelection(Fl_Tree* tree)
     Editor* editor = Editor::getExisting();
     if (!tree || !editor || !tree->root())
         return;
-    const std::vector<KObject3d*>& selection = editor->getSelection();
-    // Top-level items match by label alone; only deeper ones labelled like a selected object get
-    // their path built.
-    std::unordered_set<std::string_view> topNames, deepNames;
-    std::unordered_set<std::string> deepPaths;
-    for (KObject3d* object : selection)
-    {
-        if (!object->getParent())
-            topNames.insert(object->getName());
-        else
-        {
-            deepNames.insert(object->getName());
-            deepPaths.insert(objectPath(object));
-        }
-    }
-    // One walk by child index: FLTK's item-to-item stepping (next(), deselect_all) searches the
-    // siblings at every step, which is quadratic in a wide tree.
-    std::vector<Fl_Tree_Item*> stack(1, tree->root());
-    while (!stack.empty())
-    {
-        Fl_Tree_Item* item = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < item->children(); i++)
-            stack.push_back(item->child(i));
-        if (item == tree->root())
-            continue;
-        bool selected = false;
-        if (item->label())
-        {
-            if (item->parent() == tree->root())
-                selected = topNames.count(item->label()) != 0;
-            else
-                selected = deepNames.count(item->label()) && deepPaths.count(itemPath(tree, item));
-        }
+    // Each selected object's item found from its parent's item and its name (ancestors looked up
+    // once however many selected objects share them: no path is built, so a deep chain costs its
+    // length), then one walk by child index: FLTK's item-to-item stepping (next(), deselect_all)
+    // searches the siblings at every step, which is quadratic in a wide tree.
+    std::unordered_set<const Fl_Tree_Item*> wanted = treeIndex().itemsOf(tree, editor->getSelection());
+    if (tree->root()->is_selected())
+        tree->root()->select(0);
+    forEachItem(tree->root(), [&wanted](Fl_Tree_Item* item) {
+        bool selected = wanted.count(item) != 0;
         if (selected != (item->is_selected() != 0))
             item->select(selected ? 1 : 0);
-    }
+    });
     tree->redraw();
 }
 

@@ -195,6 +195,13 @@ TEST_F(PanelsTest, TreeShowsAFiftyThousandDeepChainWithoutRecursion)
     tree->redraw();
     Fl::check();
 
+    // The whole chain selected: each item is found from its parent's, no path is built.
+    editor->setSelection(chain);
+    refresh_lists();
+    EXPECT_TRUE(items[1]->is_selected());
+    EXPECT_TRUE(items.back()->is_selected());
+    editor->clearSelection();
+
     // Renaming the top changes every path: the tree is rebuilt.
     chain[0]->setName("top");
     refresh_lists();
