@@ -28,7 +28,7 @@ for program in $(find "$build" -type f -name 'bench_*' -perm -u+x | sort); do
     printf '%s\n' "$json" | awk -v program="$(basename "$program")" '
         /^ *"benchmarks": *\[/ { inside = 1; next }
         !inside { next }
-        /^ *"name":/ { name = $0; sub(/^ *"name": *"/, "", name); sub(/",? *$/, "", name); gsub(/\/(min_time:[0-9.]+|manual_time|real_time)/, "", name); ratio = ""; goal = ""; error = "" }
+        /^ *"name":/ { name = $0; sub(/^ *"name": *"/, "", name); sub(/",? *$/, "", name); gsub(/\/(min_time:[0-9.]+|iterations:[0-9]+|manual_time|real_time)/, "", name); ratio = ""; goal = ""; error = "" }
         /^ *"ratio":/ { ratio = $2; sub(/,$/, "", ratio) }
         /^ *"goal":/ { goal = $2; sub(/,$/, "", goal) }
         /^ *"error_message":/ { error = $0; sub(/^ *"error_message": *"/, "", error); sub(/",? *$/, "", error) }

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -93,10 +94,11 @@ void KScene::setGravity(const KVector3& gravity)
 template <class T> T* KScene::appendObject(T* object, std::vector<T*>* list)
 {
     m_objects.push_back(object);
+    m_members.insert(object);
     list->push_back(object);
     // A copy comes linked to its source's parent; a parent of another scene is not ours to keep.
     KObject3d* parent = object->getParent();
-    if (parent && !getObjectIndex(parent, nullptr))
+    if (parent && !m_members.count(parent))
         object->unLink();
     return object;
 }
@@ -205,6 +207,8 @@ void KScene::deleteObjects(const std::vector<KObject3d*>& objects)
                     list->end());
     };
     removeDoomed(&m_objects);
+    for (KObject3d* object : order)
+        m_members.erase(object);
     removeDoomed(&m_cameras);
     removeDoomed(&m_lights);
     removeDoomed(&m_entities);
@@ -224,6 +228,7 @@ void KScene::clearObjects()
     for (KObject3d* object : m_objects)
         delete object;
     m_objects.clear();
+    m_members.clear();
     m_cameras.clear();
     m_lights.clear();
     m_entities.clear();
@@ -238,11 +243,14 @@ KObject3d* KScene::getObjectByName(const char* name) const { return findByName(m
 
 bool KScene::getObjectIndex(const KObject3d* object, unsigned int* index) const
 {
-    auto found = std::find(m_objects.begin(), m_objects.end(), object);
-    if (!object || found == m_objects.end())
+    if (!object || !m_members.count(object))
         return false;
-    if (index)
-        *index = (unsigned int)(found - m_objects.begin());
+    if (!index)
+        return true;
+    auto found = std::find(m_objects.begin(), m_objects.end(), object);
+    if (found == m_objects.end())
+        return false;
+    *index = (unsigned int)(found - m_objects.begin());
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class KObject3d;
@@ -194,6 +195,8 @@ private:
     KVector3 m_gravity;
 
     std::vector<KObject3d*> m_objects;
+    // The same objects, for membership tests without a search of the list.
+    std::unordered_set<const KObject3d*> m_members;
     std::vector<KOCamera*> m_cameras;
     std::vector<KOLight*> m_lights;
     std::vector<KOEntity*> m_entities;

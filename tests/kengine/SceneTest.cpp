@@ -201,6 +201,16 @@ TEST_F(SceneTest, DeepChainsUpdateAndDeleteInOnePass)
     expectNear(chain[0]->getTransformedPosition(), KVector3(7, 0, (float)depth));
     expectNear(chain[depth / 2]->getTransformedPosition(), KVector3(7, 0, (float)(depth - depth / 2)));
 
+    // Copies come linked to their source's parent when it is of this scene, each found without a
+    // search of the scene.
+    std::vector<KObject3d*> copies;
+    for (unsigned int i = 0; i < depth; i++)
+        copies.push_back(m_scene.addNewLight(*static_cast<KOLight*>(chain[i])));
+    EXPECT_EQ(copies[0]->getParent(), chain[1]);
+    EXPECT_EQ(copies[depth - 1]->getParent(), nullptr) << "the source's parent is of another scene";
+    m_scene.deleteObjects(copies);
+    EXPECT_EQ(m_scene.getObjectsNumber(), depth);
+
     // Every other level goes at once; the survivors keep their place in the world.
     std::vector<KObject3d*> doomed;
     for (unsigned int i = 1; i < depth; i += 2)
