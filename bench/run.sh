@@ -36,7 +36,7 @@ for program in $(find "$build" -type f -name 'bench_*' -perm -u+x | sort); do
             if (name != "" && error != "")
                 printf "%s/%s: failed (%s)\n", program, name, error
             else if (name != "" && ratio != "")
-                printf "%s/%s: ratio %.2f (goal %g)\n", program, name, ratio, goal
+                printf "%s/%s: ratio %.3g (goal %g)\n", program, name, ratio, goal
             name = ""
         }'
 done
