@@ -2,7 +2,7 @@
 // entities of 1,000 triangles each and 8 lights, against the limit of this GL: the same
 // 1,000,000 triangles, already in world space, in one vertex buffer drawn by one simple shader
 // in one call. The ratio is renderer frame time / limit frame time, both measured in the run.
-#include "BenchGLWindow.h"
+#include "BenchSceneBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,13 +62,9 @@ KVector3 entityPosition(int i)
                     (float)(i / ENTITIES_SIDE) - ENTITIES_SIDE * 0.5f + 0.5f, 0.0f);
 }
 
-struct Bench
+struct Bench : kbench::SceneBench
 {
-    std::unique_ptr<kbench::GLWindow> window;
-    std::unique_ptr<KGLContext> context;
-    std::unique_ptr<KScene> scene;
     KMeshRef* meshRef = nullptr;
-    KOCamera* camera = nullptr;
     double limitSeconds = 0.0;
 
     static Bench* get()
@@ -82,11 +78,8 @@ struct Bench
 
     bool open()
     {
-        window = kbench::GLWindow::open(SIZE, SIZE, "render bench");
-        if (!window)
+        if (!openWindow(SIZE, SIZE, "render bench"))
             return false;
-        context = std::make_unique<KGLContext>();
-        KEngine::getInstance()->setRenderingContext(context.get());
         buildScene();
         limitSeconds = measureLimit();
         return true;
@@ -113,7 +106,6 @@ struct Bench
         mesh->updateBoundingBox();
         meshRef = KMeshRef::getNew(mesh, "patch.mesh");
 
-        scene = std::make_unique<KScene>();
         camera = scene->addNewCamera();
         camera->setPosition(KVector3(0, 0, 28));
         camera->setClippingFar(100.0f);
@@ -198,32 +190,14 @@ struct Bench
 void runRenderer(benchmark::State& state, KRenderer* (*create)(), double goal)
 {
     Bench* bench = Bench::get();
-    if (!bench)
+    if (bench)
+        bench->renderer = create();
+    kbench::runSceneBench(state, bench, bench ? bench->limitSeconds : 0.0, goal);
+    if (bench)
     {
-        state.SkipWithError("no X display: run under xvfb-run");
-        return;
+        bench->renderer->destroy();
+        bench->renderer = nullptr;
     }
-    KRenderer* renderer = create();
-    // One frame first: GPU buffers and queries are created on first draw.
-    bench->prepareFrame();
-    renderer->drawScene(bench->scene.get(), bench->camera);
-    glFinish();
-    double best = 1e30;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        bench->prepareFrame();
-        renderer->drawScene(bench->scene.get(), bench->camera);
-        glFinish();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        if (seconds < best)
-            best = seconds;
-    }
-    renderer->destroy();
-    state.counters["ratio"] = best / bench->limitSeconds;
-    state.counters["goal"] = goal;
-    state.counters["limit_ms"] = bench->limitSeconds * 1000.0;
 }
 
 void BM_FixedRenderer(benchmark::State& state) { runRenderer(state, createFixedRenderer, 2.0); }

@@ -3,8 +3,7 @@
 // 512, shadowBlur 1.5; a camera at (0, -25, 12) turned the same way; a 2 x 2 x 2 cube scaled to a
 // 40 x 40 x 0.2 floor. The limit is the same frame with the light's shadow off, measured in the
 // same run; the ratio is shadow-on frame time / shadow-off frame time (640 x 480).
-#include "BenchGLWindow.h"
-#include "BenchSceneFrame.h"
+#include "BenchSceneBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,14 +30,9 @@ constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 constexpr int FRAMES = 5;
 
-struct Bench
+struct Bench : kbench::SceneBench
 {
-    std::unique_ptr<kbench::GLWindow> window;
-    std::unique_ptr<KGLContext> context;
-    std::unique_ptr<KScene> scene;
-    KOCamera* camera = nullptr;
     KOLight* light = nullptr;
-    KRenderer* renderer = nullptr;
     double shadowOffSeconds = 0.0;
 
     static Bench* get()
@@ -52,15 +46,12 @@ struct Bench
 
     bool open()
     {
-        window = kbench::GLWindow::open(WIDTH, HEIGHT, "shadow bench");
-        if (!window)
+        if (!openWindow(WIDTH, HEIGHT, "shadow bench"))
             return false;
-        context = std::make_unique<KGLContext>();
-        KEngine::getInstance()->setRenderingContext(context.get());
         buildScene();
         renderer = createStandardRenderer();
         light->castShadow(false);
-        shadowOffSeconds = bestFrame();
+        shadowOffSeconds = bestFrame(FRAMES);
         light->castShadow(true);
         return true;
     }
@@ -74,7 +65,6 @@ struct Bench
         mesh->updateBoundingBox();
         KMeshRef* meshRef = KMeshRef::getNew(mesh, "cube.mesh");
 
-        scene = std::make_unique<KScene>();
         camera = scene->addNewCamera();
         camera->setPosition(KVector3(0, -25, 12));
         camera->setEulerRotation(KVector3(60, 0, 0));
@@ -92,26 +82,12 @@ struct Bench
         floor->setScale(KVector3(20, 20, 0.1f));
         scene->updateObjectsMatrices();
     }
-
-    double frame()
-    {
-        return kbench::drawFrame(context.get(), renderer, scene.get(), camera, WIDTH, HEIGHT);
-    }
-    double bestFrame()
-    {
-        return kbench::bestFrame(FRAMES, [this] { return frame(); });
-    }
 };
 
 void BM_ShadowedSpotOverFloor(benchmark::State& state)
 {
     Bench* bench = Bench::get();
-    if (!bench)
-    {
-        state.SkipWithError("no X display: run under xvfb-run");
-        return;
-    }
-    kbench::runFramesAgainstLimit(state, [bench] { return bench->frame(); }, bench->shadowOffSeconds, 3.0);
+    kbench::runSceneBench(state, bench, bench ? bench->shadowOffSeconds : 0.0, 3.0);
 }
 
 BENCHMARK(BM_ShadowedSpotOverFloor)->UseManualTime()->Iterations(FRAMES)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,7 @@
 // standard renderer, against the limit: the same frame with a text of 100 bytes. The text's
 // layout is computed when its text or font changes, and glyphs the camera cannot see cost
 // nothing to draw, so the long text costs about what the short one does. Ratio: long / short.
-#include "BenchGLWindow.h"
-#include "BenchSceneFrame.h"
+#include "BenchSceneBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,15 +26,10 @@ namespace {
 constexpr int SIZE = 256;
 constexpr int FRAMES = 5;
 
-struct Bench
+struct Bench : kbench::SceneBench
 {
-    std::unique_ptr<kbench::GLWindow> window;
-    std::unique_ptr<KGLContext> context;
-    std::unique_ptr<KScene> scene;
     KFontRef* fontRef = nullptr;
-    KOCamera* camera = nullptr;
     KOText* text = nullptr;
-    KRenderer* renderer = nullptr;
     std::string longText = std::string(1 << 20, 'a');
     std::string shortText = std::string(100, 'a');
     double shortSeconds = 0.0;
@@ -51,11 +45,8 @@ struct Bench
 
     bool open()
     {
-        window = kbench::GLWindow::open(SIZE, SIZE, "text bench");
-        if (!window)
+        if (!openWindow(SIZE, SIZE, "text bench"))
             return false;
-        context = std::make_unique<KGLContext>();
-        KEngine::getInstance()->setRenderingContext(context.get());
 
         // A font of one glyph, 'a': a square advancing by its own width.
         KFont* font = new KFont();
@@ -65,7 +56,6 @@ struct Bench
         font->setCharacter('a', KCharacter(1.0f, KVector2(0, 0), KVector2(0, 0), KVector2(16.0f / 256, 16.0f / 256)));
         fontRef = KFontRef::getNew(font, "bench.font");
 
-        scene = std::make_unique<KScene>();
         camera = scene->addNewCamera();
         camera->setPosition(KVector3(0, 0, 50));
         camera->setClippingFar(1000.0f);
@@ -76,30 +66,16 @@ struct Bench
         renderer = createStandardRenderer();
 
         text->setText(shortText.c_str());
-        shortSeconds = bestFrame();
+        shortSeconds = bestFrame(FRAMES);
         text->setText(longText.c_str());
         return true;
-    }
-
-    double frame()
-    {
-        return kbench::drawFrame(context.get(), renderer, scene.get(), camera, SIZE, SIZE);
-    }
-    double bestFrame()
-    {
-        return kbench::bestFrame(FRAMES, [this] { return frame(); });
     }
 };
 
 void BM_OneMegabyteTextFrame(benchmark::State& state)
 {
     Bench* bench = Bench::get();
-    if (!bench)
-    {
-        state.SkipWithError("no X display: run under xvfb-run");
-        return;
-    }
-    kbench::runFramesAgainstLimit(state, [bench] { return bench->frame(); }, bench->shortSeconds, 3.0);
+    kbench::runSceneBench(state, bench, bench ? bench->shortSeconds : 0.0, 3.0);
 }
 
 BENCHMARK(BM_OneMegabyteTextFrame)->UseManualTime()->Iterations(FRAMES)->Unit(benchmark::kMillisecond);
