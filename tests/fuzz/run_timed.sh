@@ -2,9 +2,9 @@
 # Runs one fuzz target for a while: run_timed.sh <fuzzer> <build dir> <library> <libFuzzer args and corpus dirs>
 # The first corpus folder (in the build tree) receives the new inputs; corpus folders that do not
 # exist (the shared test data is absent) are left out. A crash, timeout, leak or memory blow-up is
-# a failure, unless <library> is not empty and the first frame of the faulting stack outside the
-# sanitizer and fuzzer runtimes and the C library is inside that library: then it is a known
-# fault of that third-party library, and its input is kept under <build dir>/known-faults/.
+# a failure, unless <library> is not empty and the faulting stack reaches that library before any
+# frame of our own sources: then it is a known fault of that third-party library, and its input is
+# kept under <build dir>/known-faults/.
 set -u
 fuzzer=$1
 build=$2
@@ -35,14 +35,23 @@ if [ $status = 0 ]; then
   exit 0
 fi
 
-frame=$(awk '
+# The faulting stack's first frame that is either inside the library or in our own sources (frames
+# of the sanitizer and fuzzer runtimes, their interceptors and the C library carry neither; a
+# source frame names its file after a space, a frame without one names the binary in parentheses).
+source=$(cd "$(dirname "$0")/../.." && pwd)
+frame=$(awk -v library="$library" -v source=" $source/" '
   /ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|UndefinedBehaviorSanitizer)/ { inreport = 1 }
   inreport && /^ *#[0-9]+ / {
-    if ($0 ~ /compiler-rt|libclang_rt|sanitizer|asan_|__asan|__interceptor|fuzzer::|libFuzzer|\/libc\.so|libc-|ld-linux|sysdeps|libio\/|csu\/|nptl\/|malloc\/|string\/|libstdc\+\+|operator new|operator delete| in free |malloc|calloc|realloc/) next
-    print; exit
+    if ((library != "" && index($0, library)) || index($0, source)) { print; exit }
   }' "$log")
 unit=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
-if [ -n "$library" ] && [[ $frame == *"$library"* ]]; then
+# A process that outgrows the memory limit bit by bit has no faulting stack; in a target of the
+# library's that counts as the library's (the harness itself holds a few megabytes).
+if [ -n "$library" ] && [ -z "$frame" ] && grep -q "ERROR: libFuzzer: out-of-memory (used" "$log"; then
+  frame="(out of memory without a stack)"
+  library_fault=1
+fi
+if [ -n "$library" ] && { [[ $frame == *"$library"* ]] || [ -n "${library_fault:-}" ]; }; then
   kept="$build/known-faults/$name-$(basename "${unit:-unknown}")"
   [ -n "$unit" ] && cp "$unit" "$kept"
   echo "$name: known library fault in $library, input kept as $kept"
