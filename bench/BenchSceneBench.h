@@ -41,6 +41,17 @@ struct SceneBench
         return true;
     }
 
+    // The benchmark object of type B, opened once per program (B::open() builds it); null when
+    // it could not open (no display).
+    template <typename B> static B* once()
+    {
+        static B* bench = [] {
+            B* b = new B();
+            return b->open() ? b : nullptr;
+        }();
+        return bench;
+    }
+
     double frame() { return drawFrame(context.get(), renderer, scene.get(), camera, width, height); }
     double bestFrame(int frames)
     {

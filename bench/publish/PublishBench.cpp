@@ -195,18 +195,15 @@ bool publishQuietly(const Project& p)
     return status == 0;
 }
 
-void BM_PublishAgainstCopyAndSync(benchmark::State& state)
+// Each iteration times limit (then cleaned up) and a publish of the same project, both on a
+// synced disk; ratio = median publish / median limit.
+template <typename Limit> void publishAgainst(benchmark::State& state, Limit&& limit, double goal)
 {
     Project& p = project();
-    std::vector<double> publishTimes, copyTimes;
+    std::vector<double> publishTimes, limitTimes;
     for (auto _ : state)
     {
-        const std::string copy = p.root + "/copy";
-        copyTimes.push_back(seconds([&] {
-            run({"cp", "-r", p.dir, copy});
-            run({"sync"});
-        }));
-        removeDirectory(copy.c_str());
+        limitTimes.push_back(limit(p));
         run({"sync"});
 
         double published = seconds([&] {
@@ -218,40 +215,42 @@ void BM_PublishAgainstCopyAndSync(benchmark::State& state)
         run({"sync"});
         state.SetIterationTime(published);
     }
-    double limit = median(copyTimes);
-    state.counters["ratio"] = limit > 0.0 ? median(publishTimes) / limit : 0.0;
-    state.counters["goal"] = 1.5;
-    state.counters["limit_ms"] = limit * 1e3;
+    double limitSeconds = median(limitTimes);
+    state.counters["ratio"] = limitSeconds > 0.0 ? median(publishTimes) / limitSeconds : 0.0;
+    state.counters["goal"] = goal;
+    state.counters["limit_ms"] = limitSeconds * 1e3;
     state.counters["project_MB"] = double(p.bytes) / (1 << 20);
+}
+
+void BM_PublishAgainstCopyAndSync(benchmark::State& state)
+{
+    publishAgainst(
+        state,
+        [](Project& p) {
+            const std::string copy = p.root + "/copy";
+            double time = seconds([&] {
+                run({"cp", "-r", p.dir, copy});
+                run({"sync"});
+            });
+            removeDirectory(copy.c_str());
+            return time;
+        },
+        1.5);
 }
 
 void BM_PublishAgainstTarZstd(benchmark::State& state)
 {
-    Project& p = project();
-    std::vector<double> publishTimes, archiveTimes;
-    for (auto _ : state)
-    {
-        const std::string archive = p.root + "/game.tar.zst";
-        archiveTimes.push_back(seconds([&] {
-            run({"sh", "-c", "tar c -C \"$1\" . | zstd -1 -T1 -q -f -o \"$2\"", "sh", p.dir, archive});
-        }));
-        std::remove(archive.c_str());
-        run({"sync"});
-
-        double published = seconds([&] {
-            if (!publishQuietly(p))
-                std::abort();
-        });
-        publishTimes.push_back(published);
-        removeDirectory((p.dir + "/published").c_str());
-        run({"sync"});
-        state.SetIterationTime(published);
-    }
-    double limit = median(archiveTimes);
-    state.counters["ratio"] = limit > 0.0 ? median(publishTimes) / limit : 0.0;
-    state.counters["goal"] = 1.0;
-    state.counters["limit_ms"] = limit * 1e3;
-    state.counters["project_MB"] = double(p.bytes) / (1 << 20);
+    publishAgainst(
+        state,
+        [](Project& p) {
+            const std::string archive = p.root + "/game.tar.zst";
+            double time = seconds([&] {
+                run({"sh", "-c", "tar c -C \"$1\" . | zstd -1 -T1 -q -f -o \"$2\"", "sh", p.dir, archive});
+            });
+            std::remove(archive.c_str());
+            return time;
+        },
+        1.0);
 }
 }
 

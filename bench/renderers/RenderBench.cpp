@@ -67,15 +67,6 @@ struct Bench : kbench::SceneBench
     KMeshRef* meshRef = nullptr;
     double limitSeconds = 0.0;
 
-    static Bench* get()
-    {
-        static Bench* bench = [] {
-            Bench* b = new Bench();
-            return b->open() ? b : nullptr;
-        }();
-        return bench;
-    }
-
     bool open()
     {
         if (!openWindow(SIZE, SIZE, "render bench"))
@@ -189,7 +180,7 @@ struct Bench : kbench::SceneBench
 
 void runRenderer(benchmark::State& state, KRenderer* (*create)(), double goal)
 {
-    Bench* bench = Bench::get();
+    Bench* bench = kbench::SceneBench::once<Bench>();
     if (bench)
         bench->renderer = create();
     kbench::runSceneBench(state, bench, bench ? bench->limitSeconds : 0.0, goal);

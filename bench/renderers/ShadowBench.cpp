@@ -35,15 +35,6 @@ struct Bench : kbench::SceneBench
     KOLight* light = nullptr;
     double shadowOffSeconds = 0.0;
 
-    static Bench* get()
-    {
-        static Bench* bench = [] {
-            Bench* b = new Bench();
-            return b->open() ? b : nullptr;
-        }();
-        return bench;
-    }
-
     bool open()
     {
         if (!openWindow(WIDTH, HEIGHT, "shadow bench"))
@@ -86,7 +77,7 @@ struct Bench : kbench::SceneBench
 
 void BM_ShadowedSpotOverFloor(benchmark::State& state)
 {
-    Bench* bench = Bench::get();
+    Bench* bench = kbench::SceneBench::once<Bench>();
     kbench::runSceneBench(state, bench, bench ? bench->shadowOffSeconds : 0.0, 3.0);
 }
 

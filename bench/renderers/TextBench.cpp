@@ -34,15 +34,6 @@ struct Bench : kbench::SceneBench
     std::string shortText = std::string(100, 'a');
     double shortSeconds = 0.0;
 
-    static Bench* get()
-    {
-        static Bench* bench = [] {
-            Bench* b = new Bench();
-            return b->open() ? b : nullptr;
-        }();
-        return bench;
-    }
-
     bool open()
     {
         if (!openWindow(SIZE, SIZE, "text bench"))
@@ -74,7 +65,7 @@ struct Bench : kbench::SceneBench
 
 void BM_OneMegabyteTextFrame(benchmark::State& state)
 {
-    Bench* bench = Bench::get();
+    Bench* bench = kbench::SceneBench::once<Bench>();
     kbench::runSceneBench(state, bench, bench ? bench->shortSeconds : 0.0, 3.0);
 }
 
